@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs every Debian and npm package that building, running and testing need.
+# Safe to run again; it only adds what is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+debs=(
+  # build
+  cmake ninja-build g++ pkg-config clang-format brotli
+  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libpng-dev
+  nlohmann-json3-dev libgtest-dev libdbusmenu-glib-dev
+  # art
+  librsvg2-bin icoutils
+  # running the demo and the end-to-end tests
+  xvfb openbox xcompmgr dbus dbus-x11 dunst xdotool x11-utils
+  haskell-status-notifier-item-utils openssl fonts-dejavu-core
+  chromium
+)
+# Node.js may come from elsewhere on the machine; take Debian's only when there is none.
+command -v node >/dev/null 2>&1 || debs+=(nodejs npm)
+
+missing=()
+for p in "${debs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  $SUDO apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# Page tests drive the system Chromium through playwright-core (no browser download).
+if [ ! -d node_modules/playwright-core ]; then
+  npm ci --no-audit --no-fund 2>/dev/null || npm install --no-audit --no-fund
+fi

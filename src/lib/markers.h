@@ -1,0 +1,17 @@
+// One-time actions, recorded by marker files in the application data folder.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace qv {
+
+inline constexpr const char* kAutostartDefaultMarker = "autostart-default";
+inline constexpr const char* kTrayHintMarker = "tray-hint-shown";
+
+// True exactly when the marker did not exist before; the call then creates it
+// (content "1"). Failures to create the folder or the file are ignored.
+bool first_time(const std::optional<std::filesystem::path>& data_dir, const std::string& name);
+
+}  // namespace qv

@@ -1,0 +1,13 @@
+// Files compiled into the program (pages, bridge script, access rules, images).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace qv::resources {
+
+std::optional<std::span<const std::uint8_t>> find(std::string_view name);
+
+}  // namespace qv::resources

@@ -1,0 +1,13 @@
+// The shell's own page scripts, compiled in.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace qv::shell::scripts {
+
+std::optional<std::span<const std::uint8_t>> find(std::string_view name);
+
+}  // namespace qv::shell::scripts

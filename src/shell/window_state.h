@@ -1,0 +1,82 @@
+// The window-geometry store: one record per window label, kept in a JSON file.
+// Portable: it works on Window and Monitor values, the backend feeds it events.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shell/geometry.h"
+#include "shell/result.h"
+#include "shell/window.h"
+
+namespace qv::shell {
+
+struct WindowRecord {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t prev_x = 0;
+  std::int32_t prev_y = 0;
+  bool maximized = false;
+  bool visible = true;
+  bool decorated = true;
+  bool fullscreen = false;
+
+  bool is_new() const;  // holds nothing but the values of a new record
+  bool operator==(const WindowRecord&) const = default;
+};
+
+// Records in file order (labels in the order first seen).
+using WindowRecords = std::vector<std::pair<std::string, WindowRecord>>;
+
+// "width", "height", "x", "y", "prev_x", "prev_y", "maximized", "visible",
+// "decorated", "fullscreen" in that order, two-space indentation.
+std::string window_records_to_json(const WindowRecords& records);
+// Any JSON layout; records that are not objects, or members out of range or of the
+// wrong type, are a failure of the whole text.
+Result<WindowRecords> window_records_from_json(const std::string& text);
+
+// Writes the file so that a crash mid-write leaves the old or the new content:
+// temporary file beside it, flushed to disk, then renamed over it.
+Result<void> write_file_atomically(const std::filesystem::path& path, const std::string& bytes);
+
+class WindowStateStore {
+ public:
+  // file: none when the data folder cannot be determined (nothing is read or written).
+  explicit WindowStateStore(std::optional<std::filesystem::path> file);
+
+  // Reads the file; missing or unreadable counts as empty.
+  void load();
+
+  // A window was created: apply its record (decorations, position with the
+  // monitor-corner test, size, maximised, full screen; stop at the first failure),
+  // or record the live window when there is none or only a new one.
+  // apply=false records the window but never moves it (windows that must not be placed).
+  void on_created(Window& window, const std::vector<Monitor>& monitors, bool apply = true);
+  void on_resized(Window& window);
+  void on_moved(Window& window);
+  void on_close_requested(Window& window);
+
+  // Refreshes the records of the open windows and writes the whole file.
+  Result<void> store(const std::vector<Window*>& open_windows);
+
+  WindowRecords records() const;
+  const std::optional<std::filesystem::path>& file() const { return file_; }
+
+ private:
+  WindowRecord* find(const std::string& label);
+  WindowRecord& record_for(const std::string& label);
+  void refresh(Window& window);
+
+  std::optional<std::filesystem::path> file_;
+  mutable std::mutex mutex_;
+  WindowRecords records_;
+};
+
+}  // namespace qv::shell
