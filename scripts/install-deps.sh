@@ -15,7 +15,7 @@ debs=(
   # art
   librsvg2-bin icoutils
   # running the demo and the end-to-end tests
-  xvfb openbox xcompmgr dbus dbus-x11 dunst xdotool x11-utils
+  xvfb openbox xcompmgr dbus dbus-x11 dunst xdotool x11-utils wmctrl
   haskell-status-notifier-item-utils openssl fonts-dejavu-core
   chromium
 )
