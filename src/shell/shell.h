@@ -24,8 +24,9 @@ namespace qv::shell {
 class Shell;
 
 // Reply to a command call exactly once, from any thread. Success carries the JSON
-// value (null for none); failure reaches the page as a plain string.
-using Reply = std::function<void(Result<nlohmann::json>)>;
+// value (null for none), members in the order written; failure reaches the page as
+// a plain string.
+using Reply = std::function<void(Result<nlohmann::ordered_json>)>;
 
 struct Call {
   std::string name;
@@ -34,7 +35,8 @@ struct Call {
   Reply reply;
 };
 
-// Takes an admitted call (returns true and replies once) or declines it (false).
+// Takes an admitted call (returns true and replies once) or declines it (returns
+// false and leaves call.reply untouched).
 using CommandHandler = std::function<bool(Shell&, Call&)>;
 
 class Shell {
