@@ -1,0 +1,86 @@
+#include "app_settings.h"
+
+#include <charconv>
+
+#include "config.h"
+#include "resources.h"
+#include "shell/codec.h"
+
+namespace qv {
+namespace {
+
+bool parse_number(std::string_view text, unsigned& out) {
+  if (text.empty() || (text.size() > 1 && text[0] == '0')) return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+std::optional<shell::Image> load_icon() {
+  auto png = resources::find("icons/icon.png");
+  if (!png) return std::nullopt;
+  auto image = shell::decode_png(*png);
+  if (!image) return std::nullopt;  // windows then get no default icon
+  return std::move(image.value());
+}
+
+}  // namespace
+
+std::optional<SemanticVersion> SemanticVersion::parse(std::string_view text) {
+  SemanticVersion v;
+  if (auto plus = text.find('+'); plus != std::string_view::npos) {
+    v.build = std::string(text.substr(plus + 1));
+    if (v.build.empty()) return std::nullopt;
+    text = text.substr(0, plus);
+  }
+  if (auto dash = text.find('-'); dash != std::string_view::npos) {
+    v.pre_release = std::string(text.substr(dash + 1));
+    if (v.pre_release.empty()) return std::nullopt;
+    text = text.substr(0, dash);
+  }
+  auto first = text.find('.');
+  auto second = first == std::string_view::npos ? first : text.find('.', first + 1);
+  if (second == std::string_view::npos) return std::nullopt;
+  if (!parse_number(text.substr(0, first), v.major) ||
+      !parse_number(text.substr(first + 1, second - first - 1), v.minor) ||
+      !parse_number(text.substr(second + 1), v.patch)) {
+    return std::nullopt;
+  }
+  return v;
+}
+
+std::string SemanticVersion::to_string() const {
+  std::string out = std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
+  if (!pre_release.empty()) out += "-" + pre_release;
+  if (!build.empty()) out += "+" + build;
+  return out;
+}
+
+std::vector<std::string> AppSettings::server_base_addresses() const {
+  return {"https://" + hosts.primary, "https://" + hosts.secondary};
+}
+
+std::vector<std::string> AppSettings::remote_page_patterns() const {
+  return {"https://" + hosts.primary + "/*", "https://" + hosts.secondary + "/*"};
+}
+
+AppSettings make_settings(ServerHosts hosts, bool with_icon) {
+  AppSettings s;
+  s.product_name = "Qorva Messenger";
+  // A version that does not parse is a build error, caught by the unit tests.
+  s.version = SemanticVersion::parse(QORVA_VERSION).value_or(SemanticVersion{});
+  s.identifier = "com.mirtalo.messenger";
+  s.description = "Qorva Messenger para Windows";
+  s.author = "Qorva";
+  s.package_name = "qorva-messenger";
+  s.hosts = std::move(hosts);
+  if (with_icon) s.default_icon = load_icon();
+  return s;
+}
+
+const AppSettings& settings() {
+  static const AppSettings instance =
+      make_settings(ServerHosts{QORVA_PRIMARY_HOST, QORVA_SECONDARY_HOST}, true);
+  return instance;
+}
+
+}  // namespace qv

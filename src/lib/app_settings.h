@@ -1,0 +1,53 @@
+// The compiled-in configuration: identity, server hosts, shipped pages, icon.
+// Built once at start-up, then only read (from any thread).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/image.h"
+#include "shell/shell.h"
+
+namespace qv {
+
+struct ServerHosts {
+  std::string primary;
+  std::string secondary;
+};
+
+struct SemanticVersion {
+  unsigned major = 0;
+  unsigned minor = 0;
+  unsigned patch = 0;
+  std::string pre_release;
+  std::string build;
+
+  static std::optional<SemanticVersion> parse(std::string_view text);
+  std::string to_string() const;
+};
+
+struct AppSettings {
+  std::string product_name;
+  SemanticVersion version;
+  std::string identifier;
+  std::string description;
+  std::string author;
+  std::string package_name;
+  ServerHosts hosts;
+  std::optional<shell::Image> default_icon;
+
+  // "https://" + host, primary first, no trailing slash.
+  std::vector<std::string> server_base_addresses() const;
+  // "https://" + host + "/*", primary first.
+  std::vector<std::string> remote_page_patterns() const;
+};
+
+// The one configuration of the process; the first call builds it.
+const AppSettings& settings();
+
+// Pure builder, for tests: the identity and hosts without loading the icon.
+AppSettings make_settings(ServerHosts hosts, bool load_icon);
+
+}  // namespace qv

@@ -1,0 +1,116 @@
+#include "commands.h"
+
+#include "main_window.h"
+#include "shell/args.h"
+
+namespace qv {
+namespace {
+
+using shell::Call;
+using shell::Shell;
+using Json = nlohmann::ordered_json;
+using Args = nlohmann::json;
+
+constexpr std::size_t kTitleLimit = 80;
+constexpr std::size_t kBodyLimit = 240;
+
+Result<Json> notify(Shell& shell, const Args& args) {
+  auto title = shell::arg_string(args, "title", "qv_notify");
+  if (!title) return fail(title.error());
+  auto body = shell::arg_string(args, "body", "qv_notify");
+  if (!body) return fail(body.error());
+  // No notification while the user is looking at the window.
+  if (shell::Window* main = shell.find_window(kMainLabel)) {
+    if (main->is_visible().value_or(false) && main->is_focused().value_or(false)) return Json();
+  }
+  auto sent = shell.notifier().notify(shorten(title.value(), kTitleLimit),
+                                      shorten(body.value(), kBodyLimit));
+  if (!sent) return fail(sent.error());
+  if (shell::Window* main = shell.find_window(kMainLabel)) {
+    if (main->is_visible().value_or(false)) (void)main->request_attention();
+  }
+  return Json();
+}
+
+Result<Json> unread(Shell&, const Args& args, CommandState& state) {
+  auto count = shell::arg_u32(args, "count", "qv_unread");
+  if (!count) return fail(count.error());
+  if (state.last_unread.exchange(count.value()) == count.value()) return Json();
+  // The tray follows the count once it exists; until then the count is remembered.
+  return Json();
+}
+
+Result<Json> open_external(Shell& shell, const Args& args) {
+  auto url = shell::arg_string(args, "url", "qv_open_external");
+  if (!url) return fail(url.error());
+  if (!is_accepted_link(url.value())) return fail("Enlace no permitido");
+  auto opened = shell.link_opener().open(url.value());
+  if (!opened) return fail(opened.error());
+  return Json();
+}
+
+Result<Json> set_autostart(Shell& shell, const Args& args) {
+  auto enabled = shell::arg_bool(args, "enabled", "qv_set_autostart");
+  if (!enabled) return fail(enabled.error());
+  auto& registrar = shell.autostart();
+  auto changed = enabled.value() ? registrar.enable() : registrar.disable();
+  if (!changed) return fail(changed.error());
+  return Json(registrar.is_enabled().value_or(false));
+}
+
+}  // namespace
+
+std::string shorten(std::string_view text, std::size_t limit) {
+  std::size_t points = 0;
+  std::size_t cut = text.size();  // byte offset after (limit - 1) code points
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // continuation byte
+    if (points == limit - 1) cut = i;
+    ++points;
+    if (points > limit) return std::string(text.substr(0, cut)) + "\u2026";
+  }
+  return std::string(text);
+}
+
+bool is_accepted_link(std::string_view url) {
+  std::string folded(url.substr(0, 8));
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  auto starts = [&](std::string_view prefix) { return folded.rfind(prefix, 0) == 0; };
+  return starts("https://") || starts("http://") || starts("mailto:");
+}
+
+nlohmann::ordered_json app_info(const AppSettings& settings, shell::AutostartRegistrar& registrar) {
+  nlohmann::ordered_json info;
+  info["version"] = settings.version.to_string();
+  info["autostart"] = registrar.is_enabled().value_or(false);
+  return info;
+}
+
+shell::CommandHandler make_command_handler(const AppSettings& settings,
+                                           std::shared_ptr<CommandState> state) {
+  return [&settings, state](Shell& shell, Call& call) -> bool {
+    const std::string& name = call.name;
+    Result<Json> result = fail("");
+    if (name == "qv_notify") {
+      result = notify(shell, call.args);
+    } else if (name == "qv_unread") {
+      result = unread(shell, call.args, *state);
+    } else if (name == "qv_open_external") {
+      result = open_external(shell, call.args);
+    } else if (name == "qv_app_info") {
+      result = app_info(settings, shell.autostart());
+    } else if (name == "qv_set_autostart") {
+      result = set_autostart(shell, call.args);
+    } else if (name == "qv_alert" || name == "qv_toast_close" || name == "qv_toast_click") {
+      result = fail("Los avisos de escritorio aún no están disponibles");
+    } else {
+      return false;
+    }
+    call.reply(std::move(result));
+    return true;
+  };
+}
+
+}  // namespace qv

@@ -1,0 +1,62 @@
+#include "main_window.h"
+
+#include "markers.h"
+#include "resources.h"
+
+namespace qv {
+namespace {
+
+std::string bridge_script() {
+  auto bytes = resources::find("bridge.js");
+  if (!bytes) return {};
+  return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+}
+
+}  // namespace
+
+shell::WindowOptions main_window_options(const AppSettings& settings, std::string page_script) {
+  shell::WindowOptions o;
+  o.label = kMainLabel;
+  o.url = kStartPage;
+  o.title = settings.product_name;
+  o.width = 440;
+  o.height = 760;
+  o.min_width = 360;
+  o.min_height = 520;
+  o.centered = true;
+  o.visible = false;
+  o.icon = settings.default_icon;
+  o.page_script = std::move(page_script);
+  return o;
+}
+
+Result<void> create_main_window(shell::Shell& shell, const AppSettings& settings) {
+  auto created = shell.create_window(main_window_options(settings, bridge_script()));
+  if (!created) return fail("no se pudo crear la ventana principal: " + created.error());
+  return {};
+}
+
+void show_main_window(shell::Shell& shell) {
+  if (!shell.on_ui_thread()) {
+    shell.run_on_ui([&shell] { show_main_window(shell); });
+    return;
+  }
+  shell::Window* main = shell.find_window(kMainLabel);
+  if (main == nullptr) return;
+  (void)main->unminimize();
+  (void)main->show();
+  (void)main->focus();
+}
+
+void on_window_event(shell::Shell& shell, shell::WindowEvent& event) {
+  if (event.kind != shell::WindowEventKind::CloseRequested) return;
+  if (event.window.label() != kMainLabel) return;
+  event.prevent_close();
+  (void)shell.store_window_state();
+  (void)event.window.hide();
+  if (first_time(shell.app_data_dir(), kTrayHintMarker)) {
+    (void)shell.notifier().notify(kTrayHintTitle, kTrayHintBody);
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,25 @@
+// The main window: created hidden at the connection page, closed to the tray,
+// brought back by show_main_window.
+#pragma once
+
+#include "app_settings.h"
+#include "shell/shell.h"
+
+namespace qv {
+
+inline constexpr const char* kMainLabel = "main";
+inline constexpr const char* kStartPage = "qorva://localhost/index.html";
+inline constexpr const char* kTrayHintTitle = "Qorva Messenger sigue abierto";
+inline constexpr const char* kTrayHintBody =
+    "Está en la bandeja, junto al reloj. Haz clic en el icono para volver.";
+
+shell::WindowOptions main_window_options(const AppSettings& settings, std::string page_script);
+Result<void> create_main_window(shell::Shell& shell, const AppSettings& settings);
+
+// Unminimise, show, focus; each step best-effort. Any thread.
+void show_main_window(shell::Shell& shell);
+
+// The window-event hook: a close request of the main window hides it to the tray.
+void on_window_event(shell::Shell& shell, shell::WindowEvent& event);
+
+}  // namespace qv

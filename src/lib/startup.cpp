@@ -1,0 +1,88 @@
+#include "startup.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "commands.h"
+#include "main_window.h"
+#include "markers.h"
+#include "resources.h"
+#include "shipped_pages.h"
+
+namespace qv {
+namespace {
+
+std::vector<shell::AccessSource> access_sources() {
+  std::vector<shell::AccessSource> sources;
+  for (const char* name : {"permissions.json", "main-window.json", "toast-window.json"}) {
+    if (auto bytes = resources::find(std::string("access/") + name)) {
+      sources.push_back({name, std::string(reinterpret_cast<const char*>(bytes->data()),
+                                           bytes->size())});
+    }
+  }
+  return sources;
+}
+
+}  // namespace
+
+bool is_minimized_start(const std::vector<std::string>& args) {
+  for (const auto& arg : args) {
+    if (arg == "--minimized") return true;
+  }
+  return false;
+}
+
+Result<void> set_up(shell::Shell& shell, const AppSettings& settings,
+                    const std::vector<std::string>& args) {
+  if (first_time(shell.app_data_dir(), kAutostartDefaultMarker)) {
+    (void)shell.autostart().enable();
+  }
+  bool minimized = is_minimized_start(args);
+  if (auto created = create_main_window(shell, settings); !created) return created;
+  if (!minimized) show_main_window(shell);
+  return {};
+}
+
+Result<int> start(shell::Builder& builder, const AppSettings& settings,
+                  std::vector<std::string> args) {
+  builder.add_single_instance(
+      [](shell::Shell& shell, const std::vector<std::string>&, const std::string&) {
+        show_main_window(shell);
+      });
+  builder.add_autostart({settings.product_name, {"--minimized"}});
+  builder.add_notifications();
+  builder.add_link_opener();
+  builder.add_window_state({".window-state.json"});
+
+  builder.set_command_handler(make_command_handler(settings, std::make_shared<CommandState>()));
+  builder.set_setup(
+      [&settings, args](shell::Shell& shell) { return set_up(shell, settings, args); });
+  builder.set_window_event_hook(on_window_event);
+
+  auto access = shell::AccessTable::resolve(access_sources(),
+                                            {settings.hosts.primary, settings.hosts.secondary});
+  if (!access) return fail(access.error());
+  shell::ShellConfig config;
+  config.identifier = settings.identifier;
+  config.product_name = settings.product_name;
+  config.args = std::move(args);
+  config.access = std::move(access.value());
+  config.local_pages = shipped_page;
+  config.default_icon = settings.default_icon;
+  return builder.run(std::move(config));
+}
+
+int run(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  const AppSettings& config = settings();
+  auto builder = shell::make_builder();
+  auto code = start(*builder, config, std::move(args));
+  if (!code) {
+    std::fprintf(stderr, "no se pudo iniciar %s: %s\n", config.product_name.c_str(),
+                 code.error().c_str());
+    return 1;
+  }
+  return code.value();
+}
+
+}  // namespace qv

@@ -1,0 +1,265 @@
+#include "gtk_shell.h"
+
+#include <glib-unix.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "local_scheme.h"
+
+#include "config.h"
+
+namespace qv::shell::gtk {
+namespace {
+
+std::filesystem::path user_dir(const char* base, const std::string& identifier) {
+  return std::filesystem::path(base) / identifier;
+}
+
+Rect physical(const GdkRectangle& r, int scale) {
+  return Rect{static_cast<std::int64_t>(r.x) * scale, static_cast<std::int64_t>(r.y) * scale,
+              static_cast<std::int64_t>(r.width) * scale,
+              static_cast<std::int64_t>(r.height) * scale};
+}
+
+Monitor monitor_info(GdkMonitor* monitor) {
+  GdkRectangle geometry{}, work{};
+  gdk_monitor_get_geometry(monitor, &geometry);
+  gdk_monitor_get_workarea(monitor, &work);
+  int scale = gdk_monitor_get_scale_factor(monitor);
+  if (scale < 1) scale = 1;
+  return Monitor{physical(geometry, scale), physical(work, scale), static_cast<double>(scale),
+                 gdk_monitor_is_primary(monitor) != 0};
+}
+
+void decide_download_destination(WebKitDownload* download) {
+  g_signal_connect(download, "decide-destination",
+                   G_CALLBACK(+[](WebKitDownload* d, const char* suggested, gpointer) -> gboolean {
+                     const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+                     std::filesystem::path folder = dir != nullptr ? dir : g_get_home_dir();
+                     std::string name =
+                         suggested != nullptr && *suggested != '\0' ? suggested : "descarga";
+                     // Never overwrite: "nombre (2).ext", "nombre (3).ext", ...
+                     std::filesystem::path base(std::filesystem::path(name).filename());
+                     std::filesystem::path target = folder / base;
+                     for (int n = 2; std::filesystem::exists(target); ++n) {
+                       target = folder / (base.stem().string() + " (" + std::to_string(n) + ")" +
+                                          base.extension().string());
+                     }
+                     std::string uri = "file://" + target.string();
+                     char* file_uri = g_filename_to_uri(target.c_str(), nullptr, nullptr);
+                     if (file_uri != nullptr) uri = file_uri;
+                     g_free(file_uri);
+                     webkit_download_set_allow_overwrite(d, FALSE);
+                     webkit_download_set_destination(d, uri.c_str());
+                     return TRUE;
+                   }),
+                   nullptr);
+}
+
+}  // namespace
+
+GtkShell::GtkShell(ShellConfig config, Facilities facilities, CommandHandler handler,
+                   WindowEventFn event_hook)
+    : config_(std::move(config)),
+      facilities_(std::move(facilities)),
+      handler_(std::move(handler)),
+      event_hook_(std::move(event_hook)),
+      workers_(2),
+      ui_thread_(std::this_thread::get_id()) {}
+
+GtkShell::~GtkShell() {
+  windows_.clear();
+  if (context_ != nullptr) g_object_unref(context_);
+  if (loop_ != nullptr) g_main_loop_unref(loop_);
+}
+
+Result<void> GtkShell::start() {
+  const std::string& id = config_.identifier;
+  std::string data = user_dir(g_get_user_data_dir(), id) / "webview";
+  std::string cache = user_dir(g_get_user_cache_dir(), id) / "webview";
+  WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  if (data_manager == nullptr) return fail("no se pudo crear el perfil del navegador");
+  context_ = webkit_web_context_new_with_website_data_manager(data_manager);
+  if (context_ == nullptr) {
+    g_object_unref(data_manager);
+    return fail("no se pudo iniciar el motor web");
+  }
+
+#if QORVA_TEST_HOOKS
+  // Test builds only: reach the servers through a loopback proxy and accept the
+  // test certificate for the two server hosts, and for nothing else.
+  if (const char* proxy = std::getenv("QORVA_TEST_PROXY"); proxy != nullptr && *proxy != '\0') {
+    WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(proxy, nullptr);
+    webkit_website_data_manager_set_network_proxy_settings(
+        data_manager, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+    webkit_network_proxy_settings_free(settings);
+  }
+  if (const char* cert_path = std::getenv("QORVA_TEST_CERT"); cert_path != nullptr) {
+    GError* error = nullptr;
+    GTlsCertificate* cert = g_tls_certificate_new_from_file(cert_path, &error);
+    if (cert == nullptr) {
+      std::string text = error->message;
+      g_error_free(error);
+      g_object_unref(data_manager);
+      return fail("certificado de prueba no válido: " + text);
+    }
+    for (const char* host : {QORVA_PRIMARY_HOST, QORVA_SECONDARY_HOST}) {
+      webkit_web_context_allow_tls_certificate_for_host(context_, cert, host);
+    }
+    g_object_unref(cert);
+  }
+#endif
+  g_object_unref(data_manager);
+
+  register_local_scheme(context_, config_.local_pages);
+
+  g_signal_connect(context_, "download-started",
+                   G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) {
+                     decide_download_destination(download);
+                   }),
+                   nullptr);
+
+  if (config_.default_icon) {
+    const Image& icon = *config_.default_icon;
+    GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                                  icon.height, icon.width * 4);
+    g_bytes_unref(bytes);
+    if (pixbuf != nullptr) {
+      gtk_window_set_default_icon(pixbuf);
+      g_object_unref(pixbuf);
+    }
+  }
+  loop_ = g_main_loop_new(nullptr, FALSE);
+  return {};
+}
+
+Window* GtkShell::find_window(std::string_view label) {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+std::vector<Window*> GtkShell::windows() {
+  std::vector<Window*> out;
+  for (auto& [label, window] : windows_) out.push_back(window.get());
+  return out;
+}
+
+Result<Window*> GtkShell::create_window(const WindowOptions& options) {
+  if (options.label.empty()) return fail("una ventana necesita una etiqueta");
+  if (windows_.count(options.label) != 0) {
+    return fail("ya existe una ventana con la etiqueta " + options.label);
+  }
+  auto window = std::make_unique<GtkWebWindow>(*this, options);
+  GtkWebWindow* raw = window.get();
+  windows_.emplace(options.label, std::move(window));
+  if (auto* store = window_state()) store->on_created(*raw, monitors(), options.restore_geometry);
+  if (options.visible) {
+    (void)raw->show();
+    if (options.focus_on_show) (void)raw->focus();
+  }
+  return static_cast<Window*>(raw);
+}
+
+std::vector<Monitor> GtkShell::monitors() {
+  std::vector<Monitor> out;
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return out;
+  int n = gdk_display_get_n_monitors(display);
+  for (int i = 0; i < n; ++i) out.push_back(monitor_info(gdk_display_get_monitor(display, i)));
+  return out;
+}
+
+std::optional<Monitor> GtkShell::monitor_of(Window& window) {
+  auto& w = static_cast<GtkWebWindow&>(window);
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(w.gtk_window()));
+  GdkDisplay* display = gdk_display_get_default();
+  if (gdk_window == nullptr || display == nullptr) return std::nullopt;
+  GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, gdk_window);
+  if (monitor == nullptr) return std::nullopt;
+  return monitor_info(monitor);
+}
+
+AutostartRegistrar& GtkShell::autostart() { return *facilities_.autostart; }
+Notifier& GtkShell::notifier() { return *facilities_.notifier; }
+LinkOpener& GtkShell::link_opener() { return *facilities_.link_opener; }
+
+Result<void> GtkShell::store_window_state() {
+  if (auto* store = window_state()) return store->store(windows());
+  return {};
+}
+
+std::optional<std::filesystem::path> GtkShell::app_data_dir() {
+  const char* base = g_get_user_data_dir();
+  if (base == nullptr || *base == '\0' || !g_path_is_absolute(base)) return std::nullopt;
+  return user_dir(base, config_.identifier);
+}
+
+void GtkShell::run_on_ui(std::function<void()> fn) {
+  auto* task = new std::function<void()>(std::move(fn));
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      task, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void GtkShell::spawn(std::function<void()> fn) { workers_.post(std::move(fn)); }
+
+bool GtkShell::on_ui_thread() const { return std::this_thread::get_id() == ui_thread_; }
+
+void GtkShell::exit(int code) {
+  exit_code_ = code;
+  exiting_ = true;
+  if (loop_ == nullptr) std::_Exit(code);
+  if (on_ui_thread()) {
+    g_main_loop_quit(loop_);
+  } else {
+    GMainLoop* loop = loop_;
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+          g_main_loop_quit(static_cast<GMainLoop*>(data));
+          return G_SOURCE_REMOVE;
+        },
+        loop);
+  }
+}
+
+int GtkShell::run_loop() {
+  auto request_exit = [](gpointer self) -> gboolean {
+    static_cast<GtkShell*>(self)->exit(0);
+    return G_SOURCE_CONTINUE;
+  };
+  // The end of the user's session takes the same way out as the quit item.
+  g_unix_signal_add(SIGTERM, request_exit, this);
+  g_unix_signal_add(SIGHUP, request_exit, this);
+  g_unix_signal_add(SIGINT, request_exit, this);
+  if (!exiting_) g_main_loop_run(loop_);
+  return exit_code_;
+}
+
+void GtkShell::exit_work() { (void)store_window_state(); }
+
+void GtkShell::window_event(GtkWebWindow&, WindowEvent& event) {
+  if (event_hook_) event_hook_(*this, event);
+}
+
+void GtkShell::window_destroyed(GtkWebWindow& window) {
+  auto it = windows_.find(window.label());
+  if (it == windows_.end()) return;
+  // The GTK widget is gone; free our side once the signal emission has finished.
+  GtkWebWindow* raw = it->second.release();
+  windows_.erase(it);
+  g_idle_add(
+      [](gpointer data) -> gboolean {
+        delete static_cast<GtkWebWindow*>(data);
+        return G_SOURCE_REMOVE;
+      },
+      raw);
+}
+
+}  // namespace qv::shell::gtk

@@ -1,0 +1,159 @@
+// The GTK + WebKitGTK shell: windows with web views, the local origin, the command
+// bridge and the facilities.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "shell/shell.h"
+#include "shell/window_state.h"
+#include "shell/worker_pool.h"
+
+namespace qv::shell::gtk {
+
+class GtkShell;
+
+class GtkWebWindow final : public Window {
+ public:
+  GtkWebWindow(GtkShell& shell, const WindowOptions& options);
+  ~GtkWebWindow() override;
+
+  const std::string& label() const override { return label_; }
+  Result<void> show() override;
+  Result<void> hide() override;
+  Result<void> unminimize() override;
+  Result<void> focus() override;
+  Result<void> close() override;
+  Result<void> request_attention() override;
+  Result<bool> is_visible() override;
+  Result<bool> is_focused() override;
+  Result<bool> is_minimized() override;
+  Result<bool> is_maximized() override;
+  Result<bool> is_decorated() override;
+  Result<bool> is_fullscreen() override;
+  Result<Rect> inner_size() override;
+  Result<Rect> outer_position() override;
+  Result<void> set_outer_position(std::int64_t x, std::int64_t y) override;
+  Result<void> set_inner_size(std::int64_t width, std::int64_t height) override;
+  Result<void> set_maximized(bool maximized) override;
+  Result<void> set_decorated(bool decorated) override;
+  Result<void> set_fullscreen(bool fullscreen) override;
+  double scale_factor() override;
+  std::string url() override;
+  Result<void> evaluate_script(const std::string& script, ScriptDone done = {}) override;
+
+  // Runs body as an async function in the page and hands back its value as JSON.
+  void call_async_function(const std::string& body, ScriptDone done);
+
+  GtkWindow* gtk_window() const { return window_; }
+  WebKitWebView* web_view() const { return view_; }
+
+ private:
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
+  static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_map(GtkWidget*, gpointer self);
+  static void on_unmap(GtkWidget*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
+                                   gpointer self);
+  static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest*, gpointer self);
+  static void on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*,
+                                gpointer self);
+
+  void emit(WindowEventKind kind);
+
+  GtkShell& shell_;
+  std::string label_;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  bool minimized_ = false;
+  bool maximized_ = false;
+  bool fullscreen_ = false;
+  bool destroyed_ = false;
+  int last_x_ = 0, last_y_ = 0, last_w_ = 0, last_h_ = 0;
+  bool have_geometry_ = false;
+  std::optional<std::pair<int, int>> hidden_at_;  // logical position when hidden
+  std::map<std::string, bool> permission_answers_;
+};
+
+struct Facilities {
+  std::unique_ptr<AutostartRegistrar> autostart;
+  std::unique_ptr<Notifier> notifier;
+  std::unique_ptr<LinkOpener> link_opener;
+  std::unique_ptr<WindowStateStore> window_state;
+};
+
+class GtkShell final : public Shell {
+ public:
+  GtkShell(ShellConfig config, Facilities facilities, CommandHandler handler,
+           WindowEventFn event_hook);
+  ~GtkShell() override;
+
+  // Web context, local origin, security settings. Fails when the web engine cannot start.
+  Result<void> start();
+
+  Window* find_window(std::string_view label) override;
+  std::vector<Window*> windows() override;
+  Result<Window*> create_window(const WindowOptions& options) override;
+  std::vector<Monitor> monitors() override;
+  std::optional<Monitor> monitor_of(Window& window) override;
+  AutostartRegistrar& autostart() override;
+  Notifier& notifier() override;
+  LinkOpener& link_opener() override;
+  Result<void> store_window_state() override;
+  std::optional<std::filesystem::path> app_data_dir() override;
+  void run_on_ui(std::function<void()> fn) override;
+  void spawn(std::function<void()> fn) override;
+  bool on_ui_thread() const override;
+  void exit(int code) override;
+
+  // Runs the event loop until exit(); returns the exit code.
+  int run_loop();
+  void exit_work();
+
+  // From the windows.
+  void window_event(GtkWebWindow& window, WindowEvent& event);
+  void window_destroyed(GtkWebWindow& window);
+  void dispatch_call(GtkWebWindow& window, const std::string& message, Reply reply);
+
+  // The foreground right handed over by a second launch, used by the next focus().
+  void set_startup_id(std::string id) { startup_id_ = std::move(id); }
+  std::string take_startup_id() { return std::exchange(startup_id_, {}); }
+
+  WebKitWebContext* context() const { return context_; }
+  const ShellConfig& config() const { return config_; }
+  WindowStateStore* window_state() const { return facilities_.window_state.get(); }
+  // Test-hook observers (the control channel); empty in release builds.
+  std::function<void(const std::string& label, const std::string& kind)> observe_event;
+  std::function<void(const std::string& label, const std::string& url)> observe_load;
+
+ private:
+  ShellConfig config_;
+  Facilities facilities_;
+  CommandHandler handler_;
+  WindowEventFn event_hook_;
+  WebKitWebContext* context_ = nullptr;
+  std::map<std::string, std::unique_ptr<GtkWebWindow>, std::less<>> windows_;
+  WorkerPool workers_;
+  GMainLoop* loop_ = nullptr;
+  std::thread::id ui_thread_;
+  std::atomic<int> exit_code_{0};
+  std::atomic<bool> exiting_{false};
+  std::string startup_id_;
+};
+
+}  // namespace qv::shell::gtk

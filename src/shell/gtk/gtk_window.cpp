@@ -1,0 +1,592 @@
+#include <gdk/gdkx.h>
+
+#include <cmath>
+#include <string>
+
+#include "gtk_shell.h"
+#include "scripts.h"
+#include "shell/page_address.h"
+
+namespace qv::shell::gtk {
+namespace {
+
+// The command relay and its message handler live in this world only, so neither
+// the page's own scripts nor any frame can reach the handler directly.
+constexpr const char* kShellWorld = "qorva-shell";
+constexpr const char* kHandler = "qv";
+
+std::string script_text(std::string_view name) {
+  auto bytes = scripts::find(name);
+  if (!bytes) return {};
+  return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+}
+
+void add_script(WebKitUserContentManager* content, const std::string& source, const char* world) {
+  WebKitUserScript* script =
+      world == nullptr
+          ? webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+          : webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                             nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
+GdkPixbuf* pixbuf_from(const Image& image) {
+  if (image.width <= 0 || image.height <= 0 ||
+      image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4) {
+    return nullptr;
+  }
+  GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, image.width,
+                                                image.height, image.width * 4);
+  g_bytes_unref(bytes);
+  return pixbuf;
+}
+
+std::int64_t to_physical(int logical, double scale) {
+  return static_cast<std::int64_t>(std::llround(logical * scale));
+}
+int to_logical(std::int64_t physical, double scale) {
+  return static_cast<int>(std::llround(static_cast<double>(physical) / scale));
+}
+
+bool is_openable(const char* uri) {
+  return uri != nullptr && (g_str_has_prefix(uri, "https://") || g_str_has_prefix(uri, "http://") ||
+                            g_str_has_prefix(uri, "mailto:"));
+}
+
+}  // namespace
+
+GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowOptions& options)
+    : shell_(shell), label_(options.label) {
+  content_ = webkit_user_content_manager_new();
+  add_script(content_, script_text("shell/page_api.js"), nullptr);
+  if (!options.page_script.empty()) add_script(content_, options.page_script, nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_, kHandler,
+                                                                         kShellWorld);
+  add_script(content_, script_text("shell/relay.js"), kShellWorld);
+  g_signal_connect(content_, "script-message-with-reply-received::qv",
+                   G_CALLBACK(on_script_message), this);
+
+  GtkWebWindow* related =
+      options.related_to.empty()
+          ? nullptr
+          : static_cast<GtkWebWindow*>(shell.find_window(options.related_to));
+  if (related != nullptr) {
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related->view_,
+                                         "user-content-manager", content_, nullptr));
+  } else {
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.context(),
+                                         "user-content-manager", content_, nullptr));
+  }
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, options.title.c_str());
+  gtk_window_set_default_size(window_, options.width, options.height);
+  if (options.min_width > 0 || options.min_height > 0) {
+    GdkGeometry hints{};
+    hints.min_width = options.min_width;
+    hints.min_height = options.min_height;
+    gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  gtk_window_set_resizable(window_, options.resizable);
+  gtk_window_set_decorated(window_, options.decorated);
+  gtk_window_set_keep_above(window_, options.always_on_top);
+  gtk_window_set_skip_taskbar_hint(window_, options.skip_taskbar);
+  gtk_window_set_skip_pager_hint(window_, options.skip_taskbar);
+  gtk_window_set_focus_on_map(window_, options.focus_on_show);
+  if (!options.shadow) gtk_window_set_type_hint(window_, GDK_WINDOW_TYPE_HINT_NOTIFICATION);
+  if (options.transparent) {
+    GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) {
+      gtk_widget_set_visual(GTK_WIDGET(window_), visual);
+    }
+    gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  }
+  if (options.icon) {
+    if (GdkPixbuf* icon = pixbuf_from(*options.icon)) {
+      gtk_window_set_icon(window_, icon);
+      g_object_unref(icon);
+    }
+  }
+  if (options.centered) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  if (options.position) {
+    double scale = scale_factor();
+    gtk_window_move(window_, to_logical(options.position->x, scale),
+                    to_logical(options.position->y, scale));
+  }
+
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  gtk_widget_show(GTK_WIDGET(view_));
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
+  g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
+  g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
+  g_signal_connect(window_, "map", G_CALLBACK(on_map), this);
+  g_signal_connect(window_, "unmap", G_CALLBACK(on_unmap), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission), this);
+
+  webkit_web_view_load_uri(view_, options.url.c_str());
+}
+
+GtkWebWindow::~GtkWebWindow() {
+  if (!destroyed_ && window_ != nullptr) {
+    destroyed_ = true;
+    gtk_widget_destroy(GTK_WIDGET(window_));
+  }
+  if (content_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(content_, this);
+    g_object_unref(content_);
+  }
+}
+
+Result<void> GtkWebWindow::show() {
+  if (hidden_at_) {
+    // Some window managers forget the position of a hidden window.
+    gtk_window_move(window_, hidden_at_->first, hidden_at_->second);
+    hidden_at_.reset();
+  }
+  gtk_widget_show(GTK_WIDGET(window_));
+  return {};
+}
+
+Result<void> GtkWebWindow::hide() {
+  if (gtk_widget_get_visible(GTK_WIDGET(window_))) {
+    int x = 0, y = 0;
+    gtk_window_get_position(window_, &x, &y);
+    hidden_at_ = std::make_pair(x, y);
+  }
+  gtk_widget_hide(GTK_WIDGET(window_));
+  return {};
+}
+
+Result<void> GtkWebWindow::unminimize() {
+  gtk_window_deiconify(window_);
+  return {};
+}
+
+Result<void> GtkWebWindow::focus() {
+  if (std::string id = shell_.take_startup_id(); !id.empty()) {
+    // The launch that handed over gave us its right to take the foreground.
+    gtk_window_set_startup_id(window_, id.c_str());
+  }
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (gdk_window != nullptr && GDK_IS_X11_WINDOW(gdk_window)) {
+    gtk_window_present_with_time(window_, gdk_x11_get_server_time(gdk_window));
+  } else {
+    gtk_window_present(window_);
+  }
+  return {};
+}
+
+Result<void> GtkWebWindow::close() {
+  gtk_window_close(window_);
+  return {};
+}
+
+Result<void> GtkWebWindow::request_attention() {
+  if (!gtk_window_is_active(window_)) gtk_window_set_urgency_hint(window_, TRUE);
+  return {};
+}
+
+Result<bool> GtkWebWindow::is_visible() { return gtk_widget_get_visible(GTK_WIDGET(window_)) != 0; }
+Result<bool> GtkWebWindow::is_focused() { return gtk_window_is_active(window_) != 0; }
+Result<bool> GtkWebWindow::is_minimized() { return minimized_; }
+Result<bool> GtkWebWindow::is_maximized() { return gtk_window_is_maximized(window_) != 0; }
+Result<bool> GtkWebWindow::is_decorated() { return gtk_window_get_decorated(window_) != 0; }
+Result<bool> GtkWebWindow::is_fullscreen() { return fullscreen_; }
+
+Result<Rect> GtkWebWindow::inner_size() {
+  int w = 0, h = 0;
+  gtk_window_get_size(window_, &w, &h);
+  double scale = scale_factor();
+  return Rect{0, 0, to_physical(w, scale), to_physical(h, scale)};
+}
+
+Result<Rect> GtkWebWindow::outer_position() {
+  int x = 0, y = 0;
+  if (!gtk_widget_get_visible(GTK_WIDGET(window_)) && hidden_at_) {
+    x = hidden_at_->first;
+    y = hidden_at_->second;
+  } else {
+    gtk_window_get_position(window_, &x, &y);
+  }
+  double scale = scale_factor();
+  return Rect{to_physical(x, scale), to_physical(y, scale), 0, 0};
+}
+
+Result<void> GtkWebWindow::set_outer_position(std::int64_t x, std::int64_t y) {
+  double scale = scale_factor();
+  int lx = to_logical(x, scale), ly = to_logical(y, scale);
+  gtk_window_move(window_, lx, ly);
+  if (hidden_at_) hidden_at_ = std::make_pair(lx, ly);
+  return {};
+}
+
+Result<void> GtkWebWindow::set_inner_size(std::int64_t width, std::int64_t height) {
+  double scale = scale_factor();
+  int w = to_logical(width, scale), h = to_logical(height, scale);
+  if (w <= 0 || h <= 0) return fail("tamaño de ventana no válido");
+  if (gtk_widget_get_realized(GTK_WIDGET(window_))) {
+    gtk_window_resize(window_, w, h);
+  } else {
+    gtk_window_set_default_size(window_, w, h);
+  }
+  return {};
+}
+
+Result<void> GtkWebWindow::set_maximized(bool maximized) {
+  if (maximized) {
+    gtk_window_maximize(window_);
+  } else {
+    gtk_window_unmaximize(window_);
+  }
+  return {};
+}
+
+Result<void> GtkWebWindow::set_decorated(bool decorated) {
+  gtk_window_set_decorated(window_, decorated);
+  return {};
+}
+
+Result<void> GtkWebWindow::set_fullscreen(bool fullscreen) {
+  if (fullscreen) {
+    gtk_window_fullscreen(window_);
+  } else {
+    gtk_window_unfullscreen(window_);
+  }
+  return {};
+}
+
+double GtkWebWindow::scale_factor() {
+  int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+  return scale > 0 ? scale : 1.0;
+}
+
+std::string GtkWebWindow::url() {
+  const char* uri = webkit_web_view_get_uri(view_);
+  return uri != nullptr ? uri : "";
+}
+
+namespace {
+
+struct ScriptCall {
+  ScriptDone done;
+};
+
+void finish_script(GObject* source, GAsyncResult* result, gpointer data, bool async_function) {
+  std::unique_ptr<ScriptCall> call(static_cast<ScriptCall*>(data));
+  GError* error = nullptr;
+  JSCValue* value = async_function
+                        ? webkit_web_view_call_async_javascript_function_finish(
+                              WEBKIT_WEB_VIEW(source), result, &error)
+                        : webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source),
+                                                                     result, &error);
+  if (!call->done) {
+    if (error != nullptr) g_error_free(error);
+    if (value != nullptr) g_object_unref(value);
+    return;
+  }
+  if (value == nullptr) {
+    std::string text = error != nullptr ? error->message : "error de guion";
+    if (error != nullptr) g_error_free(error);
+    call->done(fail(text));
+    return;
+  }
+  std::string json = "null";
+  if (!jsc_value_is_undefined(value)) {
+    char* text = jsc_value_to_json(value, 0);
+    if (text != nullptr) {
+      json = text;
+      g_free(text);
+    }
+  }
+  g_object_unref(value);
+  call->done(json);
+}
+
+}  // namespace
+
+Result<void> GtkWebWindow::evaluate_script(const std::string& script, ScriptDone done) {
+  webkit_web_view_evaluate_javascript(
+      view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        finish_script(source, result, data, false);
+      },
+      new ScriptCall{std::move(done)});
+  return {};
+}
+
+void GtkWebWindow::call_async_function(const std::string& body, ScriptDone done) {
+  webkit_web_view_call_async_javascript_function(
+      view_, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        finish_script(source, result, data, true);
+      },
+      new ScriptCall{std::move(done)});
+}
+
+void GtkWebWindow::emit(WindowEventKind kind) {
+  WindowEvent event{kind, *this};
+  shell_.window_event(*this, event);
+}
+
+gboolean GtkWebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* w = static_cast<GtkWebWindow*>(self);
+  WindowEvent event{WindowEventKind::CloseRequested, *w};
+  if (w->shell_.observe_event) w->shell_.observe_event(w->label_, "close-requested");
+  if (auto* store = w->shell_.window_state()) store->on_close_requested(*w);
+  w->shell_.window_event(*w, event);
+  return event.close_prevented ? TRUE : FALSE;
+}
+
+gboolean GtkWebWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer self) {
+  auto* w = static_cast<GtkWebWindow*>(self);
+  int x = 0, y = 0, width = 0, height = 0;
+  gtk_window_get_position(w->window_, &x, &y);
+  gtk_window_get_size(w->window_, &width, &height);
+  bool moved = !w->have_geometry_ || x != w->last_x_ || y != w->last_y_;
+  bool resized = !w->have_geometry_ || width != w->last_w_ || height != w->last_h_;
+  w->have_geometry_ = true;
+  w->last_x_ = x;
+  w->last_y_ = y;
+  w->last_w_ = width;
+  w->last_h_ = height;
+  if (resized) {
+    if (auto* store = w->shell_.window_state()) store->on_resized(*w);
+    if (w->shell_.observe_event) w->shell_.observe_event(w->label_, "resized");
+    w->emit(WindowEventKind::Resized);
+  }
+  if (moved) {
+    if (auto* store = w->shell_.window_state()) store->on_moved(*w);
+    if (w->shell_.observe_event) w->shell_.observe_event(w->label_, "moved");
+    w->emit(WindowEventKind::Moved);
+  }
+  return FALSE;
+}
+
+gboolean GtkWebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+  auto* w = static_cast<GtkWebWindow*>(self);
+  w->minimized_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  w->maximized_ = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  w->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  return FALSE;
+}
+
+gboolean GtkWebWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* w = static_cast<GtkWebWindow*>(self);
+  gtk_window_set_urgency_hint(w->window_, FALSE);
+  if (w->shell_.observe_event) w->shell_.observe_event(w->label_, "focus-in");
+  w->emit(WindowEventKind::FocusChanged);
+  return FALSE;
+}
+
+gboolean GtkWebWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* w = static_cast<GtkWebWindow*>(self);
+  if (w->shell_.observe_event) w->shell_.observe_event(w->label_, "focus-out");
+  w->emit(WindowEventKind::FocusChanged);
+  return FALSE;
+}
+
+void GtkWebWindow::on_map(GtkWidget*, gpointer self) {
+  auto* w = static_cast<GtkWebWindow*>(self);
+  if (w->shell_.observe_event) w->shell_.observe_event(w->label_, "mapped");
+}
+
+void GtkWebWindow::on_unmap(GtkWidget*, gpointer self) {
+  auto* w = static_cast<GtkWebWindow*>(self);
+  if (w->shell_.observe_event) w->shell_.observe_event(w->label_, "unmapped");
+}
+
+void GtkWebWindow::on_destroy(GtkWidget*, gpointer self) {
+  auto* w = static_cast<GtkWebWindow*>(self);
+  if (w->destroyed_) return;
+  w->destroyed_ = true;
+  w->emit(WindowEventKind::Destroyed);
+  w->shell_.window_destroyed(*w);
+}
+
+void GtkWebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer self) {
+  if (load_event != WEBKIT_LOAD_FINISHED) return;
+  auto* w = static_cast<GtkWebWindow*>(self);
+  if (w->shell_.observe_load) w->shell_.observe_load(w->label_, w->url());
+  w->emit(WindowEventKind::PageLoaded);
+}
+
+GtkWidget* GtkWebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action,
+                                   gpointer self) {
+  // A messenger keeps one window: pages that ask for another get the user's browser
+  // for web and mail links, and nothing for anything else.
+  auto* w = static_cast<GtkWebWindow*>(self);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+  if (is_openable(uri)) (void)w->shell_.link_opener().open(uri);
+  return nullptr;
+}
+
+gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                        WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+  if (webkit_response_policy_decision_is_mime_type_supported(response)) return FALSE;
+  // What the view cannot show is saved rather than dropped.
+  webkit_policy_decision_download(decision);
+  return TRUE;
+}
+
+namespace {
+
+struct PermissionAsk {
+  GtkWebWindow* window;
+  WebKitPermissionRequest* request;
+  std::string key;
+};
+
+}  // namespace
+
+gboolean GtkWebWindow::on_permission(WebKitWebView*, WebKitPermissionRequest* request,
+                                     gpointer self) {
+  auto* w = static_cast<GtkWebWindow*>(self);
+  const char* what = nullptr;
+  std::string key;
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    bool audio = webkit_user_media_permission_is_for_audio_device(media);
+    bool video = webkit_user_media_permission_is_for_video_device(media);
+    if (webkit_user_media_permission_is_for_display_device(media)) {
+      what = "compartir tu pantalla";
+      key = "display";
+    } else if (audio && video) {
+      what = "usar la cámara y el micrófono";
+      key = "camera+microphone";
+    } else if (video) {
+      what = "usar la cámara";
+      key = "camera";
+    } else {
+      what = "usar el micrófono";
+      key = "microphone";
+    }
+  } else if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) {
+    what = "conocer tu ubicación";
+    key = "location";
+  }
+  // Only the web application's own pages may ask; everything else (other sites,
+  // browser notifications, which the desktop replaces) is refused outright.
+  auto page = parse_page_address(w->url());
+  bool trusted = what != nullptr && page && !page->is_local() &&
+                 w->shell_.config().access.admits("qv_notify", w->label_, page);
+  if (!trusted) {
+    webkit_permission_request_deny(request);
+    return TRUE;
+  }
+  key = page->host + "|" + key;
+  if (auto known = w->permission_answers_.find(key); known != w->permission_answers_.end()) {
+    if (known->second) {
+      webkit_permission_request_allow(request);
+    } else {
+      webkit_permission_request_deny(request);
+    }
+    return TRUE;
+  }
+  GtkWidget* dialog = gtk_message_dialog_new(
+      w->window_, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      GTK_MESSAGE_QUESTION,
+      GTK_BUTTONS_NONE, "¿Permitir que %s pueda %s?", page->host.c_str(), what);
+  gtk_dialog_add_buttons(GTK_DIALOG(dialog), "Bloquear", GTK_RESPONSE_REJECT, "Permitir",
+                         GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_window_set_title(GTK_WINDOW(dialog), w->shell_.config().product_name.c_str());
+  auto* ask = new PermissionAsk{w, WEBKIT_PERMISSION_REQUEST(g_object_ref(request)), key};
+  g_signal_connect(dialog, "response",
+                   G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
+                     std::unique_ptr<PermissionAsk> ask(static_cast<PermissionAsk*>(data));
+                     bool allow = response == GTK_RESPONSE_ACCEPT;
+                     ask->window->permission_answers_[ask->key] = allow;
+                     if (allow) {
+                       webkit_permission_request_allow(ask->request);
+                     } else {
+                       webkit_permission_request_deny(ask->request);
+                     }
+                     g_object_unref(ask->request);
+                     gtk_widget_destroy(GTK_WIDGET(d));
+                   }),
+                   ask);
+  gtk_widget_show(dialog);
+  return TRUE;
+}
+
+void GtkWebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value,
+                                     WebKitScriptMessageReply* reply, gpointer self) {
+  auto* w = static_cast<GtkWebWindow*>(self);
+  std::string message;
+  if (jsc_value_is_string(value)) {
+    char* text = jsc_value_to_string(value);
+    message = text != nullptr ? text : "";
+    g_free(text);
+  }
+  struct Pending {
+    Pending(WebKitScriptMessageReply* r, JSCContext* c) : reply(r), context(c) {}
+    Pending(const Pending&) = delete;
+    Pending& operator=(const Pending&) = delete;
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+    bool done = false;
+    void send(const std::string& json) {
+      if (done) return;
+      done = true;
+      JSCValue* v = jsc_value_new_string(context, json.c_str());
+      webkit_script_message_reply_return_value(reply, v);
+      g_object_unref(v);
+    }
+    ~Pending() {
+      // Every call ends in exactly one reply, even when a handler forgets it.
+      send(R"({"ok":false,"error":"la orden terminó sin respuesta"})");
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    }
+  };
+  GtkShell* shell = &w->shell_;
+  // WebKit objects are touched on the UI thread only, so the last reference is
+  // always released there.
+  std::shared_ptr<Pending> pending(
+      new Pending(webkit_script_message_reply_ref(reply),
+                  JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))),
+      [shell](Pending* p) {
+        if (shell->on_ui_thread()) {
+          delete p;
+        } else {
+          shell->run_on_ui([p] { delete p; });
+        }
+      });
+  Reply send = [pending, shell](Result<nlohmann::ordered_json> result) {
+    nlohmann::ordered_json out;
+    out["ok"] = result.ok();
+    if (result.ok()) {
+      out["value"] = std::move(result.value());
+    } else {
+      out["error"] = result.error();
+    }
+    std::string json = out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (shell->on_ui_thread()) {
+      pending->send(json);
+    } else {
+      shell->run_on_ui([pending, json] { pending->send(json); });
+    }
+  };
+  w->shell_.dispatch_call(*w, message, std::move(send));
+}
+
+}  // namespace qv::shell::gtk

@@ -1,0 +1,120 @@
+#include "test_hooks.h"
+
+#include <nlohmann/json.hpp>
+
+#include "gtk_shell.h"
+
+namespace qv::shell::gtk {
+namespace {
+
+constexpr const char* kName = "com.mirtalo.messenger.TestHooks";
+constexpr const char* kPath = "/com/mirtalo/messenger/TestHooks";
+constexpr const char* kXml = R"(<node>
+  <interface name="com.mirtalo.messenger.TestHooks">
+    <method name="Eval"><arg type="s" direction="in"/><arg type="s" direction="in"/>
+      <arg type="s" direction="out"/></method>
+    <method name="WindowInfo"><arg type="s" direction="in"/><arg type="s" direction="out"/></method>
+    <method name="Windows"><arg type="as" direction="out"/></method>
+    <signal name="PageLoaded"><arg type="s"/><arg type="s"/></signal>
+    <signal name="WindowEvent"><arg type="s"/><arg type="s"/></signal>
+  </interface>
+</node>)";
+
+std::string window_info(GtkShell& shell, const std::string& label) {
+  auto* w = static_cast<GtkWebWindow*>(shell.find_window(label));
+  if (w == nullptr) return R"({"exists":false})";
+  GtkWidget* widget = GTK_WIDGET(w->gtk_window());
+  auto pos = w->outer_position();
+  auto size = w->inner_size();
+  const char* title = webkit_web_view_get_title(w->web_view());
+  nlohmann::json info = {
+      {"exists", true},
+      {"visible", w->is_visible().value_or(false)},
+      {"mapped", gtk_widget_get_mapped(widget) != 0},
+      {"focused", w->is_focused().value_or(false)},
+      {"minimized", w->is_minimized().value_or(false)},
+      {"maximized", w->is_maximized().value_or(false)},
+      {"x", pos ? pos.value().x : 0},
+      {"y", pos ? pos.value().y : 0},
+      {"width", size ? size.value().width : 0},
+      {"height", size ? size.value().height : 0},
+      {"urgent", gtk_window_get_urgency_hint(w->gtk_window()) != 0},
+      {"url", w->url()},
+      {"title", title != nullptr ? title : ""},
+      {"window_title", gtk_window_get_title(w->gtk_window()) ? gtk_window_get_title(w->gtk_window()) : ""},
+  };
+  return info.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void method_call(GDBusConnection*, const char*, const char*, const char*, const char* method,
+                 GVariant* params, GDBusMethodInvocation* invocation, gpointer data) {
+  auto& shell = *static_cast<GtkShell*>(data);
+  if (g_strcmp0(method, "Eval") == 0) {
+    const char* label = nullptr;
+    const char* script = nullptr;
+    g_variant_get(params, "(&s&s)", &label, &script);
+    auto* w = static_cast<GtkWebWindow*>(shell.find_window(label));
+    if (w == nullptr) {
+      g_dbus_method_invocation_return_dbus_error(invocation, "com.mirtalo.messenger.TestHooks.NoWindow",
+                                                 label);
+      return;
+    }
+    g_object_ref(invocation);
+    w->call_async_function(script, [invocation](Result<std::string> result) {
+      if (result) {
+        g_dbus_method_invocation_return_value(invocation,
+                                              g_variant_new("(s)", result.value().c_str()));
+      } else {
+        g_dbus_method_invocation_return_dbus_error(
+            invocation, "com.mirtalo.messenger.TestHooks.ScriptError", result.error().c_str());
+      }
+      g_object_unref(invocation);
+    });
+  } else if (g_strcmp0(method, "WindowInfo") == 0) {
+    const char* label = nullptr;
+    g_variant_get(params, "(&s)", &label);
+    g_dbus_method_invocation_return_value(invocation,
+                                          g_variant_new("(s)", window_info(shell, label).c_str()));
+  } else if (g_strcmp0(method, "Windows") == 0) {
+    GVariantBuilder labels;
+    g_variant_builder_init(&labels, G_VARIANT_TYPE("as"));
+    for (Window* w : shell.windows()) g_variant_builder_add(&labels, "s", w->label().c_str());
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(as)", &labels));
+  }
+}
+
+}  // namespace
+
+TestHooks::TestHooks(GtkShell& shell) : shell_(shell) {
+  bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (bus_ == nullptr) return;
+  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kXml, nullptr);
+  static const GDBusInterfaceVTable vtable = {method_call, nullptr, nullptr, {}};
+  object_id_ = g_dbus_connection_register_object(bus_, kPath, node->interfaces[0], &vtable,
+                                                 &shell_, nullptr, nullptr);
+  g_dbus_node_info_unref(node);
+  GDBusConnection* bus = bus_;
+  shell_.observe_event = [bus](const std::string& label, const std::string& kind) {
+    g_dbus_connection_emit_signal(bus, nullptr, kPath, kName, "WindowEvent",
+                                  g_variant_new("(ss)", label.c_str(), kind.c_str()), nullptr);
+  };
+  shell_.observe_load = [bus](const std::string& label, const std::string& url) {
+    g_dbus_connection_emit_signal(bus, nullptr, kPath, kName, "PageLoaded",
+                                  g_variant_new("(ss)", label.c_str(), url.c_str()), nullptr);
+  };
+  // Owning the name tells the tests that the set-up step has finished.
+  name_id_ = g_bus_own_name_on_connection(bus_, kName, G_BUS_NAME_OWNER_FLAGS_NONE, nullptr,
+                                          nullptr, nullptr, nullptr);
+}
+
+TestHooks::~TestHooks() {
+  shell_.observe_event = nullptr;
+  shell_.observe_load = nullptr;
+  if (name_id_ != 0) g_bus_unown_name(name_id_);
+  if (bus_ != nullptr) {
+    if (object_id_ != 0) g_dbus_connection_unregister_object(bus_, object_id_);
+    g_object_unref(bus_);
+  }
+}
+
+}  // namespace qv::shell::gtk

@@ -1,0 +1,24 @@
+// Test-hook builds only: a control channel on the session bus for end-to-end tests.
+#pragma once
+
+#include <gio/gio.h>
+
+namespace qv::shell::gtk {
+
+class GtkShell;
+
+class TestHooks {
+ public:
+  explicit TestHooks(GtkShell& shell);
+  ~TestHooks();
+  TestHooks(const TestHooks&) = delete;
+  TestHooks& operator=(const TestHooks&) = delete;
+
+ private:
+  GtkShell& shell_;
+  GDBusConnection* bus_ = nullptr;
+  guint object_id_ = 0;
+  guint name_id_ = 0;
+};
+
+}  // namespace qv::shell::gtk
