@@ -1,0 +1,205 @@
+// Loopback servers of the demo web application: one HTTPS server per server host,
+// an "other origin" server on the primary host's port 8443, and an HTTP proxy that
+// maps those names to them. The proxy never connects anywhere but to these servers.
+import { execFile } from 'node:child_process';
+import { EventEmitter } from 'node:events';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { readFile } from 'node:fs/promises';
+import http from 'node:http';
+import https from 'node:https';
+import net from 'node:net';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+
+const run = promisify(execFile);
+const APP_DIR = path.join(path.dirname(fileURLToPath(import.meta.url)), 'app');
+export const OTHER_PORT = 8443;
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.webmanifest': 'application/manifest+json; charset=utf-8',
+  '.png': 'image/png',
+};
+
+// Routes per server kind: request path -> file in demo/app.
+const ROUTES = {
+  app: {
+    '/': 'index.html',
+    '/app.js': 'app.js',
+    '/style.css': 'style.css',
+    '/manifest.webmanifest': 'manifest.webmanifest',
+    '/framed': 'framed.html',
+  },
+  other: {
+    '/': 'other.html',
+    '/other.js': 'other.js',
+    '/style.css': 'style.css',
+  },
+};
+
+// Self-signed certificate whose names are the two server hosts.
+async function makeCertificate(dir, hosts) {
+  mkdirSync(dir, { recursive: true });
+  const certPath = path.join(dir, 'servers-cert.pem');
+  const keyPath = path.join(dir, 'servers-key.pem');
+  await run('openssl', [
+    'req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes',
+    '-keyout', keyPath, '-out', certPath, '-days', '7', '-subj', `/CN=${hosts[0]}`,
+    '-addext', `subjectAltName=${hosts.map((h) => `DNS:${h}`).join(',')}`,
+  ]);
+  return { certPath, key: readFileSync(keyPath), cert: readFileSync(certPath) };
+}
+
+function fill(text, vars) {
+  return text.replace(/\{\{(\w+)\}\}/g, (m, name) => (name in vars ? vars[name] : m));
+}
+
+function escapeHtml(s) {
+  return String(s).replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
+}
+
+function listen(server) {
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      server.off('error', reject);
+      resolve(server.address().port);
+    });
+  });
+}
+
+export async function startServers({ primaryHost, secondaryHost, dir }) {
+  const hosts = [primaryHost, secondaryHost].map((h) => String(h).toLowerCase());
+  const [primary, secondary] = hosts;
+  const { certPath, key, cert } = await makeCertificate(dir, hosts);
+
+  // Every request that reaches a server, in arrival order.
+  const requests = new EventEmitter();
+  requests.log = [];
+  requests.connects = [];
+  requests.forHost = (host) => requests.log.filter((r) => r.host === host);
+
+  const up = new Map(hosts.map((h) => [h, true]));
+  const tunnels = new Set();
+  const servers = [];
+
+  function handler(kind, host, port) {
+    const origin = port === 443 ? `https://${host}` : `https://${host}:${port}`;
+    const vars = {
+      HOST: escapeHtml(host),
+      PRIMARY: escapeHtml(primary),
+      SECONDARY: escapeHtml(secondary),
+      OTHER_ORIGIN: escapeHtml(`https://${primary}:${OTHER_PORT}`),
+      PRIMARY_ORIGIN: escapeHtml(`https://${primary}`),
+    };
+    return async (req, res) => {
+      const url = new URL(req.url, origin);
+      const entry = { host, port, method: req.method, path: url.pathname, url: req.url, headers: req.headers };
+      requests.log.push(entry);
+      requests.emit('request', entry);
+      const file = ROUTES[kind][url.pathname];
+      if (!file || (req.method !== 'GET' && req.method !== 'HEAD')) {
+        res.writeHead(404, { 'content-type': 'text/plain; charset=utf-8' });
+        res.end('No encontrado\n');
+        return;
+      }
+      const ext = path.extname(file);
+      let body = await readFile(path.join(APP_DIR, file));
+      if (ext === '.html' || ext === '.js' || ext === '.webmanifest') body = fill(body.toString('utf8'), vars);
+      res.writeHead(200, { 'content-type': TYPES[ext], 'cache-control': 'no-store' });
+      res.end(req.method === 'HEAD' ? undefined : body);
+    };
+  }
+
+  async function serve(kind, host, port) {
+    const server = https.createServer({ key, cert }, handler(kind, host, port));
+    server.keepAliveTimeout = 2000;
+    servers.push(server);
+    return listen(server);
+  }
+
+  // "<host>:<port>" as asked for in CONNECT -> loopback port.
+  const targets = new Map();
+  targets.set(`${primary}:443`, { host: primary, port: await serve('app', primary, 443) });
+  targets.set(`${secondary}:443`, { host: secondary, port: await serve('app', secondary, 443) });
+  targets.set(`${primary}:${OTHER_PORT}`, { host: primary, port: await serve('other', primary, OTHER_PORT) });
+
+  const proxy = http.createServer((req, res) => {
+    // Plain-HTTP proxying is never offered.
+    requests.connects.push({ target: req.url, allowed: false });
+    res.writeHead(403, { 'content-type': 'text/plain; charset=utf-8' });
+    res.end('Destino no permitido\n');
+  });
+  proxy.on('connect', (req, client, head) => {
+    const target = targets.get(String(req.url).toLowerCase());
+    const allowed = Boolean(target && up.get(target.host));
+    const record = { target: req.url, allowed };
+    requests.connects.push(record);
+    requests.emit('connect', record);
+    client.on('error', () => client.destroy());
+    if (!allowed) {
+      client.end('HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n');
+      return;
+    }
+    const upstream = net.connect(target.port, '127.0.0.1');
+    const tunnel = { host: target.host, client, upstream };
+    tunnels.add(tunnel);
+    const drop = () => {
+      tunnels.delete(tunnel);
+      client.destroy();
+      upstream.destroy();
+    };
+    upstream.on('error', drop);
+    client.on('close', drop);
+    upstream.on('close', drop);
+    upstream.on('connect', () => {
+      client.write('HTTP/1.1 200 Connection Established\r\n\r\n');
+      if (head && head.length) upstream.write(head);
+      client.pipe(upstream);
+      upstream.pipe(client);
+    });
+  });
+  servers.push(proxy);
+  const proxyPort = await listen(proxy);
+
+  return {
+    proxyUrl: `http://127.0.0.1:${proxyPort}`,
+    certPath,
+    hosts: { primary, secondary },
+    requests,
+    // Down means the proxy refuses every tunnel to the host, open ones included,
+    // so no kept-alive connection keeps it reachable.
+    setUp(host, isUp) {
+      const h = String(host).toLowerCase();
+      if (!up.has(h)) throw new Error(`unknown server host ${host}`);
+      up.set(h, Boolean(isUp));
+      if (!isUp) {
+        for (const t of [...tunnels]) {
+          if (t.host === h) {
+            t.client.destroy();
+            t.upstream.destroy();
+          }
+        }
+      }
+    },
+    async close() {
+      for (const t of tunnels) {
+        t.client.destroy();
+        t.upstream.destroy();
+      }
+      tunnels.clear();
+      await Promise.all(
+        servers.map(
+          (s) =>
+            new Promise((resolve) => {
+              s.close(() => resolve());
+              s.closeAllConnections?.();
+            }),
+        ),
+      );
+    },
+  };
+}

@@ -1,0 +1,488 @@
+// A private test desktop: Xvfb, openbox, a session bus of its own and dunst as the
+// notification server. Every step waits for its peer to say it is ready.
+import { execFile, spawnSync } from 'node:child_process';
+import { once } from 'node:events';
+import fs from 'node:fs';
+import net from 'node:net';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+import { deflateSync } from 'node:zlib';
+import dbus from 'dbus-next';
+import { spawnTracked, stopGroup, unlessExits, withTimeout } from './procs.mjs';
+
+const { Message } = dbus;
+const execFileP = promisify(execFile);
+const HERE = path.dirname(fileURLToPath(import.meta.url));
+const READY_MS = 20000;
+const HARNESS_APP = 'qv-harness';
+
+// WebKit's web processes run in a bubblewrap sandbox. Some containers, as root,
+// cannot create the namespaces it needs; only there do test runs go without it.
+let sandboxVerdict;
+export function webkitSandboxUnavailable() {
+  if (sandboxVerdict !== undefined) return sandboxVerdict;
+  if (process.getuid?.() !== 0) return (sandboxVerdict = false);
+  const probe = spawnSync('bwrap', ['--ro-bind', '/', '/', '--unshare-all', '--die-with-parent', '--', 'true'], {
+    stdio: 'ignore',
+    timeout: 10000,
+  });
+  return (sandboxVerdict = probe.status !== 0);
+}
+
+function busConfig(socketPath) {
+  // No service directories: nothing is activated behind the tests' back.
+  return `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=${socketPath}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+`;
+}
+
+function dunstConfig(script) {
+  return `[global]
+    monitor = 0
+    follow = none
+    notification_limit = 0
+    indicate_hidden = no
+    idle_threshold = 0
+    history_length = 200
+    sticky_history = yes
+    always_run_scripts = true
+    font = DejaVu Sans 10
+    origin = top-right
+    offset = 10x10
+
+[qv_record]
+    summary = "*"
+    script = ${script}
+`;
+}
+
+// Reads one line that a peer prints when it is ready.
+function firstLine(stream) {
+  return new Promise((resolve, reject) => {
+    let text = '';
+    const onData = (chunk) => {
+      text += chunk.toString('utf8');
+      const nl = text.indexOf('\n');
+      if (nl >= 0) {
+        stream.off('data', onData);
+        resolve(text.slice(0, nl).trim());
+      }
+    };
+    stream.on('data', onData);
+    stream.once('error', reject);
+  });
+}
+
+export async function connectBus(address) {
+  const bus = dbus.sessionBus({ busAddress: address });
+  await withTimeout(
+    Promise.race([once(bus, 'connect'), once(bus, 'error').then(([e]) => Promise.reject(e))]),
+    READY_MS,
+    `connecting to the session bus ${address}`,
+  );
+  return bus;
+}
+
+function busCall(bus, member, signature, body) {
+  return bus.call(
+    new Message({
+      destination: 'org.freedesktop.DBus',
+      path: '/org/freedesktop/DBus',
+      interface: 'org.freedesktop.DBus',
+      member,
+      signature,
+      body,
+    }),
+  );
+}
+
+export async function nameOwner(bus, name) {
+  try {
+    return (await busCall(bus, 'GetNameOwner', 's', [name])).body[0];
+  } catch {
+    return null;
+  }
+}
+
+// Resolves with the unique name that owns `name`, as soon as it has one.
+export async function waitForNameOwner(bus, name, ms, what = `an owner of ${name}`) {
+  const match = `type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='${name}'`;
+  let onMessage;
+  const appeared = new Promise((resolve) => {
+    onMessage = (msg) => {
+      if (msg.member === 'NameOwnerChanged' && msg.body?.[0] === name && msg.body[2]) resolve(msg.body[2]);
+    };
+    bus.on('message', onMessage);
+  });
+  try {
+    await busCall(bus, 'AddMatch', 's', [match]);
+    const now = await nameOwner(bus, name);
+    if (now) return now;
+    return await withTimeout(appeared, ms, `waiting for ${what}`);
+  } finally {
+    bus.off('message', onMessage);
+    busCall(bus, 'RemoveMatch', 's', [match]).catch(() => {});
+  }
+}
+
+// Resolves once `name` has no owner any more.
+export async function waitForNameGone(bus, name, ms) {
+  const match = `type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='${name}'`;
+  let onMessage;
+  const gone = new Promise((resolve) => {
+    onMessage = (msg) => {
+      if (msg.member === 'NameOwnerChanged' && msg.body?.[0] === name && !msg.body[2]) resolve();
+    };
+    bus.on('message', onMessage);
+  });
+  try {
+    await busCall(bus, 'AddMatch', 's', [match]);
+    if (!(await nameOwner(bus, name))) return;
+    await withTimeout(gone, ms, `waiting for ${name} to lose its owner`);
+  } finally {
+    bus.off('message', onMessage);
+    busCall(bus, 'RemoveMatch', 's', [match]).catch(() => {});
+  }
+}
+
+export async function pidOfName(bus, name) {
+  return (await busCall(bus, 'GetConnectionUnixProcessID', 's', [name])).body[0];
+}
+
+// ---- screen capture: Xvfb keeps its frame buffer as an XWD file under -fbdir ----
+
+function maskShift(mask) {
+  let shift = 0;
+  while (mask && !(mask & 1)) {
+    mask >>>= 1;
+    shift += 1;
+  }
+  return { shift, max: mask };
+}
+
+export function readXwd(file) {
+  const buf = fs.readFileSync(file);
+  const u = (i) => buf.readUInt32BE(i * 4);
+  const headerSize = u(0);
+  const [width, height] = [u(4), u(5)];
+  const lsb = u(7) === 0;
+  const bpp = u(11);
+  const bytesPerLine = u(12);
+  if (bpp !== 32) throw new Error(`unsupported frame buffer depth ${bpp}`);
+  const masks = [u(14), u(15), u(16)].map(maskShift);
+  const start = headerSize + u(19) * 12;
+  const pixel = (x, y) => {
+    const off = start + y * bytesPerLine + x * 4;
+    const v = lsb ? buf.readUInt32LE(off) : buf.readUInt32BE(off);
+    return masks.map(({ shift, max }) => Math.round((((v >>> shift) & max) * 255) / max));
+  };
+  return { width, height, pixel };
+}
+
+const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+
+function crc32(buf) {
+  let c = 0xffffffff;
+  for (const b of buf) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+function chunk(type, data) {
+  const head = Buffer.alloc(8);
+  head.writeUInt32BE(data.length, 0);
+  head.write(type, 4, 'latin1');
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])), 0);
+  return Buffer.concat([head, data, crc]);
+}
+
+export function encodePng({ width, height, pixel }) {
+  const raw = Buffer.alloc((width * 3 + 1) * height);
+  let o = 0;
+  for (let y = 0; y < height; y++) {
+    raw[o++] = 0;
+    for (let x = 0; x < width; x++) {
+      const [r, g, b] = pixel(x, y);
+      raw[o++] = r;
+      raw[o++] = g;
+      raw[o++] = b;
+    }
+  }
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr.set([8, 2, 0, 0, 0], 8);
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', ihdr),
+    chunk('IDAT', deflateSync(raw)),
+    chunk('IEND', Buffer.alloc(0)),
+  ]);
+}
+
+// ---- notifications as dunst showed them ----
+
+function readLog(file) {
+  let text;
+  try {
+    text = fs.readFileSync(file, 'utf8');
+  } catch {
+    return [];
+  }
+  return text
+    .split('\n')
+    .filter(Boolean)
+    .map((line) => JSON.parse(line));
+}
+
+// Waits until `check()` returns something truthy, re-checking when `file` changes.
+function whenFileSays(file, check, ms, what) {
+  const first = check();
+  if (first) return Promise.resolve(first);
+  let watcher;
+  const found = new Promise((resolve, reject) => {
+    watcher = fs.watch(file, () => {
+      try {
+        const v = check();
+        if (v) resolve(v);
+      } catch (e) {
+        reject(e);
+      }
+    });
+    // A change between the first check and the watch would be missed otherwise.
+    const v = check();
+    if (v) resolve(v);
+  });
+  return withTimeout(found, ms, what).finally(() => watcher?.close());
+}
+
+// ---- the desktop ----
+
+export async function startDesktop({ tmp, screen = '1280x1024x24' }) {
+  const dirs = {
+    home: path.join(tmp, 'home'),
+    data: path.join(tmp, 'data'),
+    config: path.join(tmp, 'config'),
+    cache: path.join(tmp, 'cache'),
+    runtime: path.join(tmp, 'runtime'),
+    desk: path.join(tmp, 'desktop'),
+  };
+  for (const d of Object.values(dirs)) fs.mkdirSync(d, { recursive: true });
+  fs.chmodSync(dirs.runtime, 0o700);
+  const fbdir = path.join(dirs.desk, 'fb');
+  fs.mkdirSync(fbdir, { recursive: true });
+
+  const started = [];
+  let bus = null;
+  const stop = async () => {
+    if (bus) {
+      bus.disconnect();
+      bus = null;
+    }
+    for (const child of started.reverse()) await stopGroup(child);
+    started.length = 0;
+  };
+
+  try {
+    // X server: it writes the display number to the given descriptor once it accepts clients.
+    const xvfb = spawnTracked(
+      'Xvfb',
+      'Xvfb',
+      ['-displayfd', '3', '-screen', '0', screen, '-fbdir', fbdir, '-nolisten', 'tcp', '-noreset'],
+      { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] },
+    );
+    started.push(xvfb);
+    const number = await withTimeout(
+      unlessExits(xvfb, firstLine(xvfb.stdio[3]), 'it printed its display'),
+      READY_MS,
+      'waiting for Xvfb to print its display',
+    );
+    xvfb.stdio[3].destroy();
+    const display = `:${number}`;
+
+    // Session bus: it prints its address once it listens.
+    const busSocket = path.join(dirs.desk, 'bus');
+    const busConf = path.join(dirs.desk, 'bus.conf');
+    fs.writeFileSync(busConf, busConfig(busSocket));
+    const daemon = spawnTracked(
+      'dbus-daemon',
+      'dbus-daemon',
+      [`--config-file=${busConf}`, '--nofork', '--nopidfile', '--print-address=1'],
+      { stdio: ['ignore', 'pipe', 'pipe'] },
+    );
+    started.push(daemon);
+    const busAddress = await withTimeout(
+      unlessExits(daemon, firstLine(daemon.stdout), 'it printed its address'),
+      READY_MS,
+      'waiting for dbus-daemon to print its address',
+    );
+    daemon.stdout.resume();
+    bus = await connectBus(busAddress);
+
+    const env = {
+      PATH: process.env.PATH ?? '/usr/local/bin:/usr/bin:/bin',
+      LANG: 'C.UTF-8',
+      DISPLAY: display,
+      DBUS_SESSION_BUS_ADDRESS: busAddress,
+      HOME: dirs.home,
+      XDG_DATA_HOME: dirs.data,
+      XDG_CONFIG_HOME: dirs.config,
+      XDG_CACHE_HOME: dirs.cache,
+      XDG_RUNTIME_DIR: dirs.runtime,
+      WEBKIT_DISABLE_DMABUF_RENDERER: '1',
+    };
+    if (webkitSandboxUnavailable()) env.WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS = '1';
+    // The peers keep their own state apart, so the program's folders start empty.
+    const peerEnv = { ...env };
+    for (const [key, sub] of [['HOME', 'home'], ['XDG_DATA_HOME', 'data'], ['XDG_CONFIG_HOME', 'config'],
+      ['XDG_CACHE_HOME', 'cache']]) {
+      peerEnv[key] = path.join(dirs.desk, 'peers', sub);
+      fs.mkdirSync(peerEnv[key], { recursive: true });
+    }
+
+    // Window manager: its start-up command runs once it manages the screen and
+    // writes to a FIFO that we hold open for reading.
+    const fifo = path.join(dirs.desk, 'openbox-ready');
+    spawnSync('mkfifo', ['-m', '600', fifo]);
+    const fd = fs.openSync(fifo, fs.constants.O_RDWR | fs.constants.O_NONBLOCK);
+    const readyPipe = new net.Socket({ fd, readable: true, writable: false });
+    const wm = spawnTracked(
+      'openbox',
+      'openbox',
+      ['--sm-disable', '--startup', `sh -c 'echo ready > "${fifo}"'`],
+      { env: peerEnv },
+    );
+    started.push(wm);
+    try {
+      await withTimeout(unlessExits(wm, firstLine(readyPipe), 'it ran its start-up command'), READY_MS,
+        'waiting for openbox to start');
+    } finally {
+      readyPipe.destroy();
+    }
+
+    // Notification server: ready when it owns the notifications name. Each
+    // notification it shows runs the recording script.
+    const log = path.join(dirs.desk, 'notifications.jsonl');
+    fs.writeFileSync(log, '');
+    const recorder = path.join(dirs.desk, 'record-notification');
+    fs.writeFileSync(
+      recorder,
+      `#!/bin/sh\nexec '${process.execPath}' '${path.join(HERE, 'record-notification.mjs')}'\n`,
+      { mode: 0o755 },
+    );
+    const dunstrc = path.join(dirs.desk, 'dunstrc');
+    fs.writeFileSync(dunstrc, dunstConfig(recorder));
+    const ownerPromise = waitForNameOwner(bus, 'org.freedesktop.Notifications', READY_MS, 'dunst to own org.freedesktop.Notifications');
+    const dunst = spawnTracked('dunst', 'dunst', ['-config', dunstrc], { env: { ...peerEnv, QV_NOTIFY_LOG: log } });
+    started.push(dunst);
+    await unlessExits(dunst, ownerPromise, 'it owned org.freedesktop.Notifications');
+
+    const all = () => readLog(log);
+    const notifications = () => all().filter((n) => n.app !== HARNESS_APP);
+    const sendMarker = async () =>
+      (
+        await bus.call(
+          new Message({
+            destination: 'org.freedesktop.Notifications',
+            path: '/org/freedesktop/Notifications',
+            interface: 'org.freedesktop.Notifications',
+            member: 'Notify',
+            signature: 'susssasa{sv}i',
+            body: [HARNESS_APP, 0, '', 'qv-harness-marker', '', [], {}, 1],
+          }),
+        )
+      ).body[0];
+    // The first id dunst hands out, and proof that the recording script runs.
+    const firstId = await sendMarker();
+    await whenFileSays(log, () => all().some((n) => n.id === firstId), READY_MS,
+      'waiting for the first notification to be recorded');
+
+    return {
+      env,
+      display,
+      busAddress,
+      dirs,
+      bus,
+      // What dunst showed, in the order its recording script ran.
+      notifications,
+      waitForNotification(predicate, ms = 10000) {
+        return whenFileSays(log, () => notifications().find(predicate), ms, 'waiting for a notification');
+      },
+      // Returns once dunst has taken in every notification that any client sent
+      // before this call: ids are handed out in arrival order, so once our own
+      // marker and every id between the first one and it are recorded, nothing
+      // earlier is pending.
+      async settleNotifications(ms = 10000) {
+        const marker = await sendMarker();
+        await whenFileSays(
+          log,
+          () => {
+            const ids = new Set(all().map((n) => n.id));
+            for (let id = firstId; id <= marker; id++) if (!ids.has(id)) return false;
+            return true;
+          },
+          ms,
+          `waiting for dunst to record notifications ${firstId}..${marker}`,
+        );
+      },
+      // Top-level windows the window manager manages, with their owner's pid.
+      async clientWindows() {
+        const { stdout } = await execFileP('xprop', ['-root', '-notype', '_NET_CLIENT_LIST'], { env });
+        const ids = stdout.match(/0x[0-9a-f]+/gi) ?? [];
+        const out = [];
+        for (const id of ids) {
+          try {
+            const { stdout: p } = await execFileP('xprop', ['-id', id, '-notype', '_NET_WM_PID', '_NET_WM_NAME'], { env });
+            const pid = Number(/_NET_WM_PID = (\d+)/.exec(p)?.[1] ?? NaN);
+            const title = /_NET_WM_NAME = "(.*)"/.exec(p)?.[1] ?? '';
+            out.push({ id, pid, title });
+          } catch {
+            // The window went away meanwhile.
+          }
+        }
+        return out;
+      },
+      // Frame sizes the window manager put around a client window.
+      async frameExtents(id) {
+        const { stdout } = await execFileP('xprop', ['-id', id, '-notype', '_NET_FRAME_EXTENTS'], { env });
+        const m = /=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)/.exec(stdout);
+        if (!m) return { left: 0, right: 0, top: 0, bottom: 0 };
+        const [left, right, top, bottom] = m.slice(1).map(Number);
+        return { left, right, top, bottom };
+      },
+      // Runs an X tool (xdotool, wmctrl, xprop...) on this display.
+      async x(command, ...args) {
+        const { stdout } = await execFileP(command, args, { env });
+        return stdout;
+      },
+      screen() {
+        return readXwd(path.join(fbdir, 'Xvfb_screen0'));
+      },
+      screenshot(file) {
+        fs.mkdirSync(path.dirname(file), { recursive: true });
+        fs.writeFileSync(file, encodePng(readXwd(path.join(fbdir, 'Xvfb_screen0'))));
+        return file;
+      },
+      stop,
+    };
+  } catch (error) {
+    const details = started.map((c) => c.describe()).join('\n');
+    await stop();
+    throw new Error(`${error.message}\n${details}`);
+  }
+}

@@ -1,0 +1,102 @@
+// Child processes of the end-to-end tests: each in its own process group, with the
+// tail of its error output kept for failure messages, and killed with the test
+// process whatever way that ends.
+import { spawn } from 'node:child_process';
+
+const live = new Set();
+const TAIL_BYTES = 8192;
+
+function killGroup(child, signal) {
+  try {
+    process.kill(-child.pid, signal);
+    return true;
+  } catch {
+    try {
+      child.kill(signal);
+    } catch {
+      // Already gone.
+    }
+    return false;
+  }
+}
+
+process.on('exit', () => {
+  for (const child of live) killGroup(child, 'SIGKILL');
+});
+for (const [signal, code] of [['SIGINT', 130], ['SIGTERM', 143], ['SIGHUP', 129]]) {
+  process.on(signal, () => {
+    // Someone else (the demo command) ends things in order; leave it to them.
+    if (process.listenerCount(signal) > 1) return;
+    process.exit(code);
+  });
+}
+
+// Rejects with `message` unless `promise` settles within `ms`.
+export function withTimeout(promise, ms, message) {
+  let timer;
+  const timeout = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${message} (timed out after ${ms} ms)`)), ms);
+  });
+  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
+}
+
+export function exited(child) {
+  return child.exitCode !== null || child.signalCode !== null;
+}
+
+// Resolves with {code, signal} once the child has exited.
+export function exitOf(child) {
+  if (exited(child)) return Promise.resolve({ code: child.exitCode, signal: child.signalCode });
+  return new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+}
+
+export function spawnTracked(name, command, args, options = {}) {
+  const stdio = options.stdio ?? ['ignore', 'ignore', 'pipe'];
+  const child = spawn(command, args, { ...options, stdio, detached: true });
+  child.label = name;
+  let tail = '';
+  child.stderr?.on('data', (chunk) => {
+    tail = (tail + chunk.toString('utf8')).slice(-TAIL_BYTES);
+  });
+  child.tail = () => tail.trim();
+  child.describe = () => `${name} (pid ${child.pid})${tail ? `:\n${tail.trim()}` : ''}`;
+  live.add(child);
+  child.once('exit', () => live.delete(child));
+  child.once('error', () => live.delete(child));
+  return child;
+}
+
+// SIGTERM to the whole group, SIGKILL if it is not gone after `ms`.
+export async function stopGroup(child, ms = 5000) {
+  if (!child || child.pid === undefined) return null;
+  if (exited(child)) {
+    killGroup(child, 'SIGKILL'); // leftovers of the group
+    return { code: child.exitCode, signal: child.signalCode };
+  }
+  const done = exitOf(child);
+  killGroup(child, 'SIGTERM');
+  let timer;
+  const late = new Promise((resolve) => {
+    timer = setTimeout(() => resolve(null), ms);
+  });
+  let result = await Promise.race([done, late]);
+  clearTimeout(timer);
+  if (result === null) {
+    killGroup(child, 'SIGKILL');
+    result = await done;
+  }
+  killGroup(child, 'SIGKILL');
+  return result;
+}
+
+// Rejects if the child exits before `promise` settles: a dead peer fails at once.
+export function unlessExits(child, promise, what) {
+  let onExit;
+  const died = new Promise((_, reject) => {
+    onExit = (code, signal) =>
+      reject(new Error(`${child.label} exited (code ${code}, signal ${signal}) before ${what}\n${child.tail()}`));
+    if (exited(child)) onExit(child.exitCode, child.signalCode);
+    else child.once('exit', onExit);
+  });
+  return Promise.race([promise, died]).finally(() => child.off('exit', onExit));
+}
