@@ -1,0 +1,330 @@
+#include "shell/window_state.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+namespace qv::shell {
+namespace {
+
+using ordered_json = nlohmann::ordered_json;
+
+std::string os_error(int err) {
+  return std::strerror(err);
+}
+
+template <class T>
+T clamp_to(std::int64_t v) {
+  if (v < static_cast<std::int64_t>(std::numeric_limits<T>::min())) {
+    return std::numeric_limits<T>::min();
+  }
+  if (v > static_cast<std::int64_t>(std::numeric_limits<T>::max())) {
+    return std::numeric_limits<T>::max();
+  }
+  return static_cast<T>(v);
+}
+
+// Reads one integer member into out; absent members keep the new-record value.
+template <class T>
+bool read_integer(const ordered_json& record, const char* name, T& out) {
+  auto it = record.find(name);
+  if (it == record.end()) return true;
+  if (!it->is_number_integer()) return false;
+  if (it->is_number_unsigned()) {
+    auto v = it->get<std::uint64_t>();
+    if (v > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) return false;
+    out = static_cast<T>(v);
+    return true;
+  }
+  auto v = it->get<std::int64_t>();
+  if (v < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
+      v > static_cast<std::int64_t>(std::numeric_limits<T>::max())) {
+    return false;
+  }
+  out = static_cast<T>(v);
+  return true;
+}
+
+bool read_bool(const ordered_json& record, const char* name, bool& out) {
+  auto it = record.find(name);
+  if (it == record.end()) return true;
+  if (!it->is_boolean()) return false;
+  out = it->get<bool>();
+  return true;
+}
+
+Result<WindowRecord> record_from_json(const ordered_json& j) {
+  WindowRecord r;
+  bool ok = j.is_object() && read_integer(j, "width", r.width) &&
+            read_integer(j, "height", r.height) && read_integer(j, "x", r.x) &&
+            read_integer(j, "y", r.y) && read_integer(j, "prev_x", r.prev_x) &&
+            read_integer(j, "prev_y", r.prev_y) && read_bool(j, "maximized", r.maximized) &&
+            read_bool(j, "visible", r.visible) && read_bool(j, "decorated", r.decorated) &&
+            read_bool(j, "fullscreen", r.fullscreen);
+  if (!ok) return fail("registro de ventana no válido");
+  return r;
+}
+
+bool query_false(Result<bool> r) {
+  return r.ok() && !r.value();
+}
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  int release() {
+    int f = fd;
+    fd = -1;
+    return f;
+  }
+};
+
+std::string temp_name(const std::string& base) {
+  static std::atomic<unsigned> counter{0};
+  thread_local std::mt19937 rng{std::random_device{}()};
+  std::ostringstream name;
+  name << '.' << base << ".tmp-" << ::getpid() << '-' << counter++ << '-' << std::hex << rng();
+  return name.str();
+}
+
+}  // namespace
+
+bool WindowRecord::is_new() const {
+  return *this == WindowRecord{};
+}
+
+std::string window_records_to_json(const WindowRecords& records) {
+  ordered_json root = ordered_json::object();
+  for (const auto& [label, r] : records) {
+    ordered_json j = ordered_json::object();
+    j["width"] = r.width;
+    j["height"] = r.height;
+    j["x"] = r.x;
+    j["y"] = r.y;
+    j["prev_x"] = r.prev_x;
+    j["prev_y"] = r.prev_y;
+    j["maximized"] = r.maximized;
+    j["visible"] = r.visible;
+    j["decorated"] = r.decorated;
+    j["fullscreen"] = r.fullscreen;
+    root[label] = std::move(j);
+  }
+  // Labels are ours, but a replacement character beats an exception on bad UTF-8.
+  return root.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+}
+
+Result<WindowRecords> window_records_from_json(const std::string& text) {
+  ordered_json root = ordered_json::parse(text, nullptr, false);
+  if (root.is_discarded()) return fail("el archivo de ventanas no es JSON válido");
+  if (!root.is_object()) return fail("el archivo de ventanas no es un objeto JSON");
+  WindowRecords records;
+  records.reserve(root.size());
+  for (const auto& [label, value] : root.items()) {
+    auto r = record_from_json(value);
+    if (!r) return fail(r.error() + ": " + label);
+    records.emplace_back(label, r.value());
+  }
+  return records;
+}
+
+Result<void> write_file_atomically(const std::filesystem::path& path, const std::string& bytes) {
+  const auto dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  const auto temp = dir / temp_name(path.filename().string());
+  const std::string where = path.string();
+
+  Fd file;
+  file.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (file.fd < 0) return fail("no se pudo crear " + temp.string() + ": " + os_error(errno));
+
+  auto discard = [&](const std::string& what, int err) -> Result<void> {
+    if (file.fd >= 0) ::close(file.release());
+    ::unlink(temp.c_str());
+    return fail(what + " " + where + ": " + os_error(err));
+  };
+
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(file.fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return discard("no se pudo escribir", errno);
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (::fsync(file.fd) != 0) return discard("no se pudo volcar a disco", errno);
+  if (::close(file.release()) != 0) return discard("no se pudo cerrar", errno);
+  if (::rename(temp.c_str(), path.c_str()) != 0) return discard("no se pudo reemplazar", errno);
+
+  // The rename itself must reach the disk, or a crash may bring back the old file.
+  Fd folder;
+  folder.fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder.fd < 0 || ::fsync(folder.fd) != 0) {
+    return fail("no se pudo volcar a disco la carpeta de " + where + ": " + os_error(errno));
+  }
+  return {};
+}
+
+WindowStateStore::WindowStateStore(std::optional<std::filesystem::path> file)
+    : file_(std::move(file)) {}
+
+void WindowStateStore::load() {
+  std::lock_guard lock(mutex_);
+  records_.clear();
+  if (!file_) return;
+  std::ifstream in(*file_, std::ios::binary);
+  if (!in) return;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return;
+  auto parsed = window_records_from_json(text.str());
+  // An invalid file counts as empty; the next store replaces it.
+  if (parsed) records_ = std::move(parsed.value());
+}
+
+WindowRecord* WindowStateStore::find(const std::string& label) {
+  for (auto& [l, r] : records_) {
+    if (l == label) return &r;
+  }
+  return nullptr;
+}
+
+WindowRecord& WindowStateStore::record_for(const std::string& label) {
+  if (auto* r = find(label)) return *r;
+  records_.emplace_back(label, WindowRecord{});
+  return records_.back().second;
+}
+
+void WindowStateStore::refresh(Window& window) {
+  WindowRecord& r = record_for(window.label());
+  auto maximized = window.is_maximized();
+  if (maximized) r.maximized = maximized.value();
+  if (auto v = window.is_decorated()) r.decorated = v.value();
+  if (auto v = window.is_fullscreen()) r.fullscreen = v.value();
+
+  // Size and position of a maximised or minimised window say nothing about where
+  // the user left it; unknown state counts as either.
+  if (!query_false(std::move(maximized)) || !query_false(window.is_minimized())) return;
+  if (auto size = window.inner_size();
+      size && size.value().width != 0 && size.value().height != 0) {
+    r.width = clamp_to<std::uint32_t>(size.value().width);
+    r.height = clamp_to<std::uint32_t>(size.value().height);
+  }
+  if (auto pos = window.outer_position()) {
+    r.x = clamp_to<std::int32_t>(pos.value().x);
+    r.y = clamp_to<std::int32_t>(pos.value().y);
+  }
+}
+
+namespace {
+
+bool corner_on_a_monitor(const WindowRecord& r, std::int64_t x, std::int64_t y,
+                         const std::vector<Monitor>& monitors) {
+  const std::int64_t xs[] = {x, x + r.width};
+  const std::int64_t ys[] = {y, y + r.height};
+  for (const Monitor& m : monitors) {
+    const Rect& b = m.bounds;
+    for (auto cx : xs) {
+      for (auto cy : ys) {
+        if (cx >= b.x && cx < b.x + b.width && cy >= b.y && cy < b.y + b.height) return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Each step's failure ends the application of the record.
+void apply_record(const WindowRecord& r, Window& window, const std::vector<Monitor>& monitors) {
+  if (!window.set_decorated(r.decorated)) return;
+
+  const std::int64_t x = r.maximized ? r.prev_x : r.x;
+  const std::int64_t y = r.maximized ? r.prev_y : r.y;
+  if (corner_on_a_monitor(r, x, y, monitors) && !window.set_outer_position(x, y)) return;
+
+  // A zero size is never recorded from a live window; setting one would only
+  // shrink the window to its minimum.
+  if (r.width != 0 && r.height != 0 && !window.set_inner_size(r.width, r.height)) return;
+
+  if (r.maximized && !window.set_maximized(true)) return;
+  (void)window.set_fullscreen(r.fullscreen);
+}
+
+}  // namespace
+
+void WindowStateStore::on_created(Window& window, const std::vector<Monitor>& monitors,
+                                  bool apply) {
+  WindowRecord r;
+  {
+    std::lock_guard lock(mutex_);
+    const WindowRecord* stored = find(window.label());
+    if (!apply || stored == nullptr || stored->is_new()) {
+      refresh(window);
+      return;
+    }
+    r = *stored;
+  }
+  // Unlocked: a backend may report the move or resize while the step runs.
+  apply_record(r, window, monitors);
+}
+
+void WindowStateStore::on_resized(Window& window) {
+  std::lock_guard lock(mutex_);
+  if (!query_false(window.is_maximized()) || !query_false(window.is_minimized())) return;
+  auto size = window.inner_size();
+  if (!size) return;
+  WindowRecord& r = record_for(window.label());
+  r.width = clamp_to<std::uint32_t>(size.value().width);
+  r.height = clamp_to<std::uint32_t>(size.value().height);
+}
+
+void WindowStateStore::on_moved(Window& window) {
+  std::lock_guard lock(mutex_);
+  if (!query_false(window.is_minimized())) return;
+  auto pos = window.outer_position();
+  if (!pos) return;
+  WindowRecord& r = record_for(window.label());
+  r.prev_x = r.x;
+  r.prev_y = r.y;
+  r.x = clamp_to<std::int32_t>(pos.value().x);
+  r.y = clamp_to<std::int32_t>(pos.value().y);
+}
+
+void WindowStateStore::on_close_requested(Window& window) {
+  std::lock_guard lock(mutex_);
+  refresh(window);
+}
+
+Result<void> WindowStateStore::store(const std::vector<Window*>& open_windows) {
+  // Held through the write so that two stores cannot land out of order.
+  std::lock_guard lock(mutex_);
+  for (Window* w : open_windows) {
+    if (w != nullptr) refresh(*w);
+  }
+  if (!file_) return {};
+  if (file_->has_parent_path()) {
+    std::error_code ec;  // a failure shows up as the write's failure
+    std::filesystem::create_directories(file_->parent_path(), ec);
+  }
+  return write_file_atomically(*file_, window_records_to_json(records_));
+}
+
+WindowRecords WindowStateStore::records() const {
+  std::lock_guard lock(mutex_);
+  return records_;
+}
+
+}  // namespace qv::shell
