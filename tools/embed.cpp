@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
     out << "0};\nconstexpr std::size_t size" << names.size() << " = " << bytes.size() << ";\n";
     names.push_back(spec.substr(0, eq));
   }
-  out << "}  // namespace\n\nstd::optional<std::span<const std::uint8_t>> find(std::string_view name) {\n";
+  out << "}  // namespace\n\nstd::optional<std::span<const std::uint8_t>> find(std::string_view "
+         "name) {\n";
   for (std::size_t i = 0; i < names.size(); ++i) {
     out << "  if (name == \"" << names[i] << "\") return std::span<const std::uint8_t>(blob" << i
         << ", size" << i << ");\n";

@@ -49,7 +49,8 @@ std::optional<SemanticVersion> SemanticVersion::parse(std::string_view text) {
 }
 
 std::string SemanticVersion::to_string() const {
-  std::string out = std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
+  std::string out =
+      std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
   if (!pre_release.empty()) out += "-" + pre_release;
   if (!build.empty()) out += "+" + build;
   return out;

@@ -15,8 +15,8 @@
 namespace qv {
 
 inline constexpr std::string_view kCommandNames[] = {
-    "qv_notify", "qv_unread",      "qv_open_external", "qv_app_info",
-    "qv_set_autostart", "qv_alert", "qv_toast_close",  "qv_toast_click",
+    "qv_notify",        "qv_unread", "qv_open_external", "qv_app_info",
+    "qv_set_autostart", "qv_alert",  "qv_toast_close",   "qv_toast_click",
 };
 
 // State behind the commands: the last reported unread count.

@@ -1,6 +1,5 @@
 #include "startup.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "commands.h"
@@ -16,8 +15,8 @@ std::vector<shell::AccessSource> access_sources() {
   std::vector<shell::AccessSource> sources;
   for (const char* name : {"permissions.json", "main-window.json", "toast-window.json"}) {
     if (auto bytes = resources::find(std::string("access/") + name)) {
-      sources.push_back({name, std::string(reinterpret_cast<const char*>(bytes->data()),
-                                           bytes->size())});
+      sources.push_back(
+          {name, std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size())});
     }
   }
   return sources;
@@ -45,10 +44,8 @@ Result<void> set_up(shell::Shell& shell, const AppSettings& settings,
 
 Result<int> start(shell::Builder& builder, const AppSettings& settings,
                   std::vector<std::string> args) {
-  builder.add_single_instance(
-      [](shell::Shell& shell, const std::vector<std::string>&, const std::string&) {
-        show_main_window(shell);
-      });
+  builder.add_single_instance([](shell::Shell& shell, const std::vector<std::string>&,
+                                 const std::string&) { show_main_window(shell); });
   builder.add_autostart({settings.product_name, {"--minimized"}});
   builder.add_notifications();
   builder.add_link_opener();
@@ -70,19 +67,6 @@ Result<int> start(shell::Builder& builder, const AppSettings& settings,
   config.local_pages = shipped_page;
   config.default_icon = settings.default_icon;
   return builder.run(std::move(config));
-}
-
-int run(int argc, char** argv) {
-  std::vector<std::string> args(argv, argv + argc);
-  const AppSettings& config = settings();
-  auto builder = shell::make_builder();
-  auto code = start(*builder, config, std::move(args));
-  if (!code) {
-    std::fprintf(stderr, "no se pudo iniciar %s: %s\n", config.product_name.c_str(),
-                 code.error().c_str());
-    return 1;
-  }
-  return code.value();
 }
 
 }  // namespace qv

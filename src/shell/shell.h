@@ -77,7 +77,7 @@ struct ServedPage {
 using LocalPages = std::function<std::optional<ServedPage>(std::string_view path)>;
 
 struct ShellConfig {
-  std::string identifier;    // keys the profile, the lock and the data folder
+  std::string identifier;  // keys the profile, the lock and the data folder
   std::string product_name;
   std::vector<std::string> args;  // the command line, program path first
   AccessTable access;
@@ -94,8 +94,8 @@ struct WindowStateSettings {
   std::string file_name;
 };
 
-using HandoffFn = std::function<void(Shell&, const std::vector<std::string>& args,
-                                     const std::string& cwd)>;
+using HandoffFn =
+    std::function<void(Shell&, const std::vector<std::string>& args, const std::string& cwd)>;
 using SetupFn = std::function<Result<void>(Shell&)>;
 using WindowEventFn = std::function<void(Shell&, WindowEvent&)>;
 

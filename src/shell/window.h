@@ -14,9 +14,9 @@ namespace qv::shell {
 
 struct WindowOptions {
   std::string label;
-  std::string url;    // start page
+  std::string url;  // start page
   std::string title;
-  int width = 800;    // inner size, device-independent pixels
+  int width = 800;  // inner size, device-independent pixels
   int height = 600;
   int min_width = 0;  // 0: no minimum
   int min_height = 0;
@@ -29,11 +29,11 @@ struct WindowOptions {
   bool skip_taskbar = false;
   bool transparent = false;
   bool shadow = true;
-  bool focus_on_show = true;   // false: shown without taking the focus
+  bool focus_on_show = true;     // false: shown without taking the focus
   bool restore_geometry = true;  // let the window-state store apply a stored record
-  std::optional<Image> icon;   // none: the default window icon
-  std::string page_script;     // top-level document, every load, before the page's scripts
-  std::string related_to;      // label of a window whose web process this one shares
+  std::optional<Image> icon;     // none: the default window icon
+  std::string page_script;       // top-level document, every load, before the page's scripts
+  std::string related_to;        // label of a window whose web process this one shares
 };
 
 using ScriptDone = std::function<void(Result<std::string>)>;  // JSON text of the value

@@ -8,8 +8,8 @@
 #include "dbus_notifier.h"
 #include "gio_link_opener.h"
 #include "gtk_shell.h"
-#include "single_instance.h"
 #include "shell/xdg_autostart.h"
+#include "single_instance.h"
 
 #include "config.h"
 
@@ -138,6 +138,8 @@ Result<int> GtkBuilder::run(ShellConfig config) {
 }  // namespace
 }  // namespace gtk
 
-std::unique_ptr<Builder> make_builder() { return std::make_unique<gtk::GtkBuilder>(); }
+std::unique_ptr<Builder> make_builder() {
+  return std::make_unique<gtk::GtkBuilder>();
+}
 
 }  // namespace qv::shell

@@ -14,10 +14,17 @@ std::string escape_markup(const std::string& text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -74,9 +81,8 @@ Result<void> DbusNotifier::notify(const std::string& title, const std::string& b
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&hints, "{sv}", "desktop-entry",
                         g_variant_new_string(desktop_entry_.c_str()));
-  GVariant* params = g_variant_new("(susssasa{sv}i)", app_name_.c_str(), 0u,
-                                   desktop_entry_.c_str(), title.c_str(), shown.c_str(), nullptr,
-                                   &hints, -1);
+  GVariant* params = g_variant_new("(susssasa{sv}i)", app_name_.c_str(), 0u, desktop_entry_.c_str(),
+                                   title.c_str(), shown.c_str(), nullptr, &hints, -1);
   // Queued and shown in the background; the server's own failures are not ours.
   g_dbus_connection_call(bus_, kName, kPath, kName, "Notify", params, G_VARIANT_TYPE("(u)"),
                          G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr, nullptr);

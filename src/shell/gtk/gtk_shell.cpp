@@ -182,9 +182,15 @@ std::optional<Monitor> GtkShell::monitor_of(Window& window) {
   return monitor_info(monitor);
 }
 
-AutostartRegistrar& GtkShell::autostart() { return *facilities_.autostart; }
-Notifier& GtkShell::notifier() { return *facilities_.notifier; }
-LinkOpener& GtkShell::link_opener() { return *facilities_.link_opener; }
+AutostartRegistrar& GtkShell::autostart() {
+  return *facilities_.autostart;
+}
+Notifier& GtkShell::notifier() {
+  return *facilities_.notifier;
+}
+LinkOpener& GtkShell::link_opener() {
+  return *facilities_.link_opener;
+}
 
 Result<void> GtkShell::store_window_state() {
   if (auto* store = window_state()) return store->store(windows());
@@ -208,9 +214,13 @@ void GtkShell::run_on_ui(std::function<void()> fn) {
       task, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-void GtkShell::spawn(std::function<void()> fn) { workers_.post(std::move(fn)); }
+void GtkShell::spawn(std::function<void()> fn) {
+  workers_.post(std::move(fn));
+}
 
-bool GtkShell::on_ui_thread() const { return std::this_thread::get_id() == ui_thread_; }
+bool GtkShell::on_ui_thread() const {
+  return std::this_thread::get_id() == ui_thread_;
+}
 
 void GtkShell::exit(int code) {
   exit_code_ = code;
@@ -242,7 +252,9 @@ int GtkShell::run_loop() {
   return exit_code_;
 }
 
-void GtkShell::exit_work() { (void)store_window_state(); }
+void GtkShell::exit_work() {
+  (void)store_window_state();
+}
 
 void GtkShell::window_event(GtkWebWindow&, WindowEvent& event) {
   if (event_hook_) event_hook_(*this, event);

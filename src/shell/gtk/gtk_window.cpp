@@ -70,10 +70,9 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowOptions& options)
   g_signal_connect(content_, "script-message-with-reply-received::qv",
                    G_CALLBACK(on_script_message), this);
 
-  GtkWebWindow* related =
-      options.related_to.empty()
-          ? nullptr
-          : static_cast<GtkWebWindow*>(shell.find_window(options.related_to));
+  GtkWebWindow* related = options.related_to.empty()
+                              ? nullptr
+                              : static_cast<GtkWebWindow*>(shell.find_window(options.related_to));
   if (related != nullptr) {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related->view_,
                                          "user-content-manager", content_, nullptr));
@@ -202,12 +201,24 @@ Result<void> GtkWebWindow::request_attention() {
   return {};
 }
 
-Result<bool> GtkWebWindow::is_visible() { return gtk_widget_get_visible(GTK_WIDGET(window_)) != 0; }
-Result<bool> GtkWebWindow::is_focused() { return gtk_window_is_active(window_) != 0; }
-Result<bool> GtkWebWindow::is_minimized() { return minimized_; }
-Result<bool> GtkWebWindow::is_maximized() { return gtk_window_is_maximized(window_) != 0; }
-Result<bool> GtkWebWindow::is_decorated() { return gtk_window_get_decorated(window_) != 0; }
-Result<bool> GtkWebWindow::is_fullscreen() { return fullscreen_; }
+Result<bool> GtkWebWindow::is_visible() {
+  return gtk_widget_get_visible(GTK_WIDGET(window_)) != 0;
+}
+Result<bool> GtkWebWindow::is_focused() {
+  return gtk_window_is_active(window_) != 0;
+}
+Result<bool> GtkWebWindow::is_minimized() {
+  return minimized_;
+}
+Result<bool> GtkWebWindow::is_maximized() {
+  return gtk_window_is_maximized(window_) != 0;
+}
+Result<bool> GtkWebWindow::is_decorated() {
+  return gtk_window_get_decorated(window_) != 0;
+}
+Result<bool> GtkWebWindow::is_fullscreen() {
+  return fullscreen_;
+}
 
 Result<Rect> GtkWebWindow::inner_size() {
   int w = 0, h = 0;
@@ -290,11 +301,10 @@ struct ScriptCall {
 void finish_script(GObject* source, GAsyncResult* result, gpointer data, bool async_function) {
   std::unique_ptr<ScriptCall> call(static_cast<ScriptCall*>(data));
   GError* error = nullptr;
-  JSCValue* value = async_function
-                        ? webkit_web_view_call_async_javascript_function_finish(
-                              WEBKIT_WEB_VIEW(source), result, &error)
-                        : webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source),
-                                                                     result, &error);
+  JSCValue* value = async_function ? webkit_web_view_call_async_javascript_function_finish(
+                                         WEBKIT_WEB_VIEW(source), result, &error)
+                                   : webkit_web_view_evaluate_javascript_finish(
+                                         WEBKIT_WEB_VIEW(source), result, &error);
   if (!call->done) {
     if (error != nullptr) g_error_free(error);
     if (value != nullptr) g_object_unref(value);
@@ -426,8 +436,7 @@ void GtkWebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, g
   w->emit(WindowEventKind::PageLoaded);
 }
 
-GtkWidget* GtkWebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action,
-                                   gpointer self) {
+GtkWidget* GtkWebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
   // A messenger keeps one window: pages that ask for another get the user's browser
   // for web and mail links, and nothing for anything else.
   auto* w = static_cast<GtkWebWindow*>(self);
@@ -504,14 +513,13 @@ gboolean GtkWebWindow::on_permission(WebKitWebView*, WebKitPermissionRequest* re
   }
   GtkWidget* dialog = gtk_message_dialog_new(
       w->window_, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-      GTK_MESSAGE_QUESTION,
-      GTK_BUTTONS_NONE, "¿Permitir que %s pueda %s?", page->host.c_str(), what);
+      GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "¿Permitir que %s pueda %s?", page->host.c_str(),
+      what);
   gtk_dialog_add_buttons(GTK_DIALOG(dialog), "Bloquear", GTK_RESPONSE_REJECT, "Permitir",
                          GTK_RESPONSE_ACCEPT, nullptr);
   gtk_window_set_title(GTK_WINDOW(dialog), w->shell_.config().product_name.c_str());
   auto* ask = new PermissionAsk{w, WEBKIT_PERMISSION_REQUEST(g_object_ref(request)), key};
-  g_signal_connect(dialog, "response",
-                   G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
                      std::unique_ptr<PermissionAsk> ask(static_cast<PermissionAsk*>(data));
                      bool allow = response == GTK_RESPONSE_ACCEPT;
                      ask->window->permission_answers_[ask->key] = allow;

@@ -44,9 +44,8 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 
 void register_local_scheme(WebKitWebContext* context, LocalPages pages) {
   const char* scheme = kLocalScheme.data();
-  webkit_web_context_register_uri_scheme(
-      context, scheme, serve, new LocalPages(std::move(pages)),
-      [](gpointer p) { delete static_cast<LocalPages*>(p); });
+  webkit_web_context_register_uri_scheme(context, scheme, serve, new LocalPages(std::move(pages)),
+                                         [](gpointer p) { delete static_cast<LocalPages*>(p); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   // Local: pages of other origins can neither load nor frame it. Secure: local
   // storage and secure-context features work on it.

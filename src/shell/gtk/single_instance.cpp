@@ -24,7 +24,9 @@ constexpr auto kReachInterval = std::chrono::milliseconds(25);
 constexpr int kHandoffTimeoutSeconds = 10;
 constexpr std::size_t kMaxMessage = 1 << 20;
 
-std::string errno_text(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string errno_text(const std::string& what) {
+  return what + ": " + std::strerror(errno);
+}
 
 Result<void> private_folder(const std::string& path) {
   if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return fail(errno_text(path));
@@ -76,8 +78,7 @@ void hand_over(int fd, const std::vector<std::string>& args) {
   std::error_code ec;
   std::string cwd = std::filesystem::current_path(ec).string();
   nlohmann::json message = {{"args", args}, {"cwd", cwd}, {"startup_id", startup_token()}};
-  std::string text =
-      message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  std::string text = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   timeval timeout{kHandoffTimeoutSeconds, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
@@ -105,7 +106,9 @@ Result<std::string> runtime_folder(const std::string& identifier) {
   return fallback;
 }
 
-SingleInstance::~SingleInstance() { release(); }
+SingleInstance::~SingleInstance() {
+  release();
+}
 
 Result<SingleInstance::Outcome> SingleInstance::acquire(const std::string& identifier,
                                                         const std::vector<std::string>& args,
@@ -115,7 +118,8 @@ Result<SingleInstance::Outcome> SingleInstance::acquire(const std::string& ident
   std::string lock_path = dir.value() + "/lock";
   std::string socket_path = dir.value() + "/socket";
   sockaddr_un probe{};
-  if (!fill_address(socket_path, probe)) return fail("bloqueo de instancia única: ruta demasiado larga");
+  if (!fill_address(socket_path, probe))
+    return fail("bloqueo de instancia única: ruta demasiado larga");
 
   int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return fail(errno_text("bloqueo de instancia única"));
@@ -177,48 +181,48 @@ Result<void> SingleInstance::listen(std::function<void(Handoff)> on_handoff) {
   g_object_unref(socket);
   g_signal_connect(
       service_, "incoming",
-      G_CALLBACK(+[](GSocketService*, GSocketConnection* connection, GObject*,
-                     gpointer self) -> gboolean {
-        GSocket* peer = g_socket_connection_get_socket(connection);
-        if (!peer_is_us(g_socket_get_fd(peer))) return TRUE;  // dropped: another user
-        g_object_ref(connection);
-        GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
-        GDataInputStream* data = g_data_input_stream_new(in);
-        g_object_set_data_full(G_OBJECT(connection), "qv-reader", data, g_object_unref);
-        struct Read {
-          SingleInstance* self;
-          GSocketConnection* connection;
-        };
-        g_data_input_stream_read_line_async(
-            data, G_PRIORITY_DEFAULT, nullptr,
-            [](GObject* source, GAsyncResult* result, gpointer p) {
-              std::unique_ptr<Read> read(static_cast<Read*>(p));
-              gsize length = 0;
-              char* line = g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source),
-                                                                result, &length, nullptr);
-              Handoff handoff;
-              bool valid = false;
-              if (line != nullptr && length < kMaxMessage) {
-                auto message = nlohmann::json::parse(line, nullptr, false);
-                if (message.is_object()) {
-                  valid = true;
-                  for (const auto& arg : message.value("args", nlohmann::json::array())) {
-                    if (arg.is_string()) handoff.args.push_back(arg.get<std::string>());
+      G_CALLBACK(
+          +[](GSocketService*, GSocketConnection* connection, GObject*, gpointer self) -> gboolean {
+            GSocket* peer = g_socket_connection_get_socket(connection);
+            if (!peer_is_us(g_socket_get_fd(peer))) return TRUE;  // dropped: another user
+            g_object_ref(connection);
+            GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
+            GDataInputStream* data = g_data_input_stream_new(in);
+            g_object_set_data_full(G_OBJECT(connection), "qv-reader", data, g_object_unref);
+            struct Read {
+              SingleInstance* self;
+              GSocketConnection* connection;
+            };
+            g_data_input_stream_read_line_async(
+                data, G_PRIORITY_DEFAULT, nullptr,
+                [](GObject* source, GAsyncResult* result, gpointer p) {
+                  std::unique_ptr<Read> read(static_cast<Read*>(p));
+                  gsize length = 0;
+                  char* line = g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source),
+                                                                    result, &length, nullptr);
+                  Handoff handoff;
+                  bool valid = false;
+                  if (line != nullptr && length < kMaxMessage) {
+                    auto message = nlohmann::json::parse(line, nullptr, false);
+                    if (message.is_object()) {
+                      valid = true;
+                      for (const auto& arg : message.value("args", nlohmann::json::array())) {
+                        if (arg.is_string()) handoff.args.push_back(arg.get<std::string>());
+                      }
+                      handoff.cwd = message.value("cwd", "");
+                      handoff.startup_id = message.value("startup_id", "");
+                    }
                   }
-                  handoff.cwd = message.value("cwd", "");
-                  handoff.startup_id = message.value("startup_id", "");
-                }
-              }
-              g_free(line);
-              GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(read->connection));
-              g_output_stream_write_all(out, "1", 1, nullptr, nullptr, nullptr);
-              g_io_stream_close(G_IO_STREAM(read->connection), nullptr, nullptr);
-              g_object_unref(read->connection);
-              if (valid && read->self->on_handoff_) read->self->on_handoff_(std::move(handoff));
-            },
-            new Read{static_cast<SingleInstance*>(self), connection});
-        return TRUE;
-      }),
+                  g_free(line);
+                  GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(read->connection));
+                  g_output_stream_write_all(out, "1", 1, nullptr, nullptr, nullptr);
+                  g_io_stream_close(G_IO_STREAM(read->connection), nullptr, nullptr);
+                  g_object_unref(read->connection);
+                  if (valid && read->self->on_handoff_) read->self->on_handoff_(std::move(handoff));
+                },
+                new Read{static_cast<SingleInstance*>(self), connection});
+            return TRUE;
+          }),
       this);
   g_socket_service_start(service_);
   return {};

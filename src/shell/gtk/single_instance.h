@@ -28,7 +28,8 @@ class SingleInstance {
   // Takes the lock, or, when it is held, hands args over to the running instance.
   // The second-launch path waits up to 40 x 25 ms for the instance to be
   // reachable and up to 10 s for it to take the hand-off.
-  static Result<Outcome> acquire(const std::string& identifier, const std::vector<std::string>& args,
+  static Result<Outcome> acquire(const std::string& identifier,
+                                 const std::vector<std::string>& args,
                                  std::unique_ptr<SingleInstance>& primary);
 
   // Starts accepting hand-offs on the main loop.

@@ -41,7 +41,8 @@ std::string window_info(GtkShell& shell, const std::string& label) {
       {"urgent", gtk_window_get_urgency_hint(w->gtk_window()) != 0},
       {"url", w->url()},
       {"title", title != nullptr ? title : ""},
-      {"window_title", gtk_window_get_title(w->gtk_window()) ? gtk_window_get_title(w->gtk_window()) : ""},
+      {"window_title",
+       gtk_window_get_title(w->gtk_window()) ? gtk_window_get_title(w->gtk_window()) : ""},
   };
   return info.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -55,8 +56,8 @@ void method_call(GDBusConnection*, const char*, const char*, const char*, const 
     g_variant_get(params, "(&s&s)", &label, &script);
     auto* w = static_cast<GtkWebWindow*>(shell.find_window(label));
     if (w == nullptr) {
-      g_dbus_method_invocation_return_dbus_error(invocation, "com.mirtalo.messenger.TestHooks.NoWindow",
-                                                 label);
+      g_dbus_method_invocation_return_dbus_error(invocation,
+                                                 "com.mirtalo.messenger.TestHooks.NoWindow", label);
       return;
     }
     g_object_ref(invocation);
@@ -90,8 +91,8 @@ TestHooks::TestHooks(GtkShell& shell) : shell_(shell) {
   if (bus_ == nullptr) return;
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kXml, nullptr);
   static const GDBusInterfaceVTable vtable = {method_call, nullptr, nullptr, {}};
-  object_id_ = g_dbus_connection_register_object(bus_, kPath, node->interfaces[0], &vtable,
-                                                 &shell_, nullptr, nullptr);
+  object_id_ = g_dbus_connection_register_object(bus_, kPath, node->interfaces[0], &vtable, &shell_,
+                                                 nullptr, nullptr);
   g_dbus_node_info_unref(node);
   GDBusConnection* bus = bus_;
   shell_.observe_event = [bus](const std::string& label, const std::string& kind) {

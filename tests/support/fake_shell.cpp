@@ -1,0 +1,112 @@
+#include "support/fake_shell.h"
+
+#include <stdlib.h>
+
+namespace qv::test {
+
+Result<void> FakeAutostart::enable() {
+  calls.push_back("enable");
+  if (fail_change) return fail(*fail_change);
+  enabled = true;
+  return {};
+}
+
+Result<void> FakeAutostart::disable() {
+  calls.push_back("disable");
+  if (fail_change) return fail(*fail_change);
+  enabled = false;
+  return {};
+}
+
+Result<bool> FakeAutostart::is_enabled() {
+  calls.push_back("ask");
+  if (fail_ask) return fail(*fail_ask);
+  return enabled;
+}
+
+Result<void> FakeNotifier::notify(const std::string& title, const std::string& body) {
+  if (refuse) return fail(*refuse);
+  shown.push_back({title, body});
+  return {};
+}
+
+Result<void> FakeLinkOpener::open(const std::string& url) {
+  if (refuse) return fail(*refuse);
+  opened.push_back(url);
+  return {};
+}
+
+FakeShell::FakeShell(std::optional<std::filesystem::path> data_dir)
+    : data_dir_(std::move(data_dir)) {}
+
+FakeWindow& FakeShell::add_window(const std::string& label) {
+  auto window = std::make_unique<FakeWindow>(label);
+  FakeWindow& ref = *window;
+  windows_[label] = std::move(window);
+  return ref;
+}
+
+FakeWindow* FakeShell::fake(const std::string& label) {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+shell::Window* FakeShell::find_window(std::string_view label) {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+std::vector<shell::Window*> FakeShell::windows() {
+  std::vector<shell::Window*> out;
+  for (auto& [label, w] : windows_) out.push_back(w.get());
+  return out;
+}
+
+Result<shell::Window*> FakeShell::create_window(const shell::WindowOptions& options) {
+  log.push_back("create_window " + options.label);
+  if (fail_create) return fail(*fail_create);
+  created.push_back(options);
+  FakeWindow& w = add_window(options.label);
+  w.state.visible = options.visible;
+  w.state.url = options.url;
+  return static_cast<shell::Window*>(&w);
+}
+
+std::optional<shell::Monitor> FakeShell::monitor_of(shell::Window&) {
+  if (monitor_list.empty()) return std::nullopt;
+  return monitor_list.front();
+}
+
+Result<void> FakeShell::store_window_state() {
+  ++geometry_stores;
+  log.push_back("store_window_state");
+  return {};
+}
+
+std::string CallOutcome::text() const {
+  if (!reply) return "<no reply>";
+  if (!reply->ok()) return "error: " + reply->error();
+  return reply->value().dump();
+}
+
+CallOutcome call(const shell::CommandHandler& handler, shell::Shell& shell, const std::string& name,
+                 nlohmann::json args, const std::string& label) {
+  CallOutcome outcome;
+  shell::Call c{name, std::move(args), label, [&outcome](Result<nlohmann::ordered_json> r) {
+                  outcome.reply.emplace(std::move(r));
+                }};
+  outcome.taken = handler(shell, c);
+  return outcome;
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "qv-test-XXXXXX").string();
+  if (char* made = ::mkdtemp(pattern.data())) path_ = made;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
+
+}  // namespace qv::test

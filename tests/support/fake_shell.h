@@ -1,0 +1,103 @@
+// A Shell for unit tests: fake windows by label, recording facilities, a
+// temporary data folder. Everything runs at once on the calling thread.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/shell.h"
+#include "support/fake_window.h"
+
+namespace qv::test {
+
+struct FakeAutostart : shell::AutostartRegistrar {
+  bool enabled = false;
+  std::optional<std::string> fail_change;  // enable/disable fail with this text
+  std::optional<std::string> fail_ask;
+  std::vector<std::string> calls;
+
+  Result<void> enable() override;
+  Result<void> disable() override;
+  Result<bool> is_enabled() override;
+};
+
+struct FakeNotifier : shell::Notifier {
+  struct Shown {
+    std::string title;
+    std::string body;
+  };
+  std::vector<Shown> shown;
+  std::optional<std::string> refuse;
+  Result<void> notify(const std::string& title, const std::string& body) override;
+};
+
+struct FakeLinkOpener : shell::LinkOpener {
+  std::vector<std::string> opened;
+  std::optional<std::string> refuse;
+  Result<void> open(const std::string& url) override;
+};
+
+class FakeShell : public shell::Shell {
+ public:
+  // data_dir: none models a data folder that cannot be determined.
+  explicit FakeShell(std::optional<std::filesystem::path> data_dir = std::nullopt);
+
+  FakeWindow& add_window(const std::string& label);
+  FakeWindow* fake(const std::string& label);
+
+  shell::Window* find_window(std::string_view label) override;
+  std::vector<shell::Window*> windows() override;
+  Result<shell::Window*> create_window(const shell::WindowOptions& options) override;
+  std::vector<shell::Monitor> monitors() override { return monitor_list; }
+  std::optional<shell::Monitor> monitor_of(shell::Window&) override;
+  shell::AutostartRegistrar& autostart() override { return registrar; }
+  shell::Notifier& notifier() override { return notifications; }
+  shell::LinkOpener& link_opener() override { return links; }
+  Result<void> store_window_state() override;
+  std::optional<std::filesystem::path> app_data_dir() override { return data_dir_; }
+  void run_on_ui(std::function<void()> fn) override { fn(); }
+  void spawn(std::function<void()> fn) override { fn(); }
+  bool on_ui_thread() const override { return true; }
+  void exit(int code) override { exit_code = code; }
+
+  FakeAutostart registrar;
+  FakeNotifier notifications;
+  FakeLinkOpener links;
+  std::vector<shell::Monitor> monitor_list;
+  std::vector<shell::WindowOptions> created;  // options of every create_window
+  std::optional<std::string> fail_create;
+  int geometry_stores = 0;
+  std::optional<int> exit_code;
+  // Everything that happened, in order, across facilities and windows.
+  std::vector<std::string> log;
+
+ private:
+  std::optional<std::filesystem::path> data_dir_;
+  std::map<std::string, std::unique_ptr<FakeWindow>, std::less<>> windows_;
+};
+
+// Calls a command through a handler and captures its reply.
+struct CallOutcome {
+  bool taken = false;
+  std::optional<Result<nlohmann::ordered_json>> reply;
+  std::string text() const;  // reply as JSON text, or "error: <text>"
+};
+CallOutcome call(const shell::CommandHandler& handler, shell::Shell& shell, const std::string& name,
+                 nlohmann::json args = nlohmann::json::object(), const std::string& label = "main");
+
+// A folder under the system temporary folder, removed with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace qv::test
