@@ -19,6 +19,9 @@
 
 namespace qv::shell::gtk {
 
+// The script world of the shell's own relay and message handler.
+inline constexpr const char* kShellWorldName = "qorva-shell";
+
 class GtkShell;
 
 class GtkWebWindow final : public Window {
@@ -50,8 +53,9 @@ class GtkWebWindow final : public Window {
   std::string url() override;
   Result<void> evaluate_script(const std::string& script, ScriptDone done = {}) override;
 
-  // Runs body as an async function in the page and hands back its value as JSON.
-  void call_async_function(const std::string& body, ScriptDone done);
+  // Runs body as an async function in the page (or in the named script world) and
+  // hands back its value as JSON.
+  void call_async_function(const std::string& body, ScriptDone done, const char* world = nullptr);
 
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }

@@ -7,12 +7,14 @@
 #include "scripts.h"
 #include "shell/page_address.h"
 
+#include "config.h"
+
 namespace qv::shell::gtk {
 namespace {
 
 // The command relay and its message handler live in this world only, so neither
 // the page's own scripts nor any frame can reach the handler directly.
-constexpr const char* kShellWorld = "qorva-shell";
+constexpr const char* kShellWorld = kShellWorldName;
 constexpr const char* kHandler = "qv";
 
 std::string script_text(std::string_view name) {
@@ -340,9 +342,10 @@ Result<void> GtkWebWindow::evaluate_script(const std::string& script, ScriptDone
   return {};
 }
 
-void GtkWebWindow::call_async_function(const std::string& body, ScriptDone done) {
+void GtkWebWindow::call_async_function(const std::string& body, ScriptDone done,
+                                       const char* world) {
   webkit_web_view_call_async_javascript_function(
-      view_, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
+      view_, body.c_str(), static_cast<gssize>(body.size()), nullptr, world, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         finish_script(source, result, data, true);
       },
@@ -566,6 +569,13 @@ void GtkWebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value,
       g_object_unref(context);
     }
   };
+#if QORVA_TEST_HOOKS
+  // Benchmarks compare the bridge with a bare round trip through the same handler.
+  if (message.rfind("echo:", 0) == 0) {
+    webkit_script_message_reply_return_value(reply, value);
+    return;
+  }
+#endif
   GtkShell* shell = &w->shell_;
   // WebKit objects are touched on the UI thread only, so the last reference is
   // always released there.

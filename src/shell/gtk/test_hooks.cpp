@@ -13,6 +13,8 @@ constexpr const char* kXml = R"(<node>
   <interface name="com.mirtalo.messenger.TestHooks">
     <method name="Eval"><arg type="s" direction="in"/><arg type="s" direction="in"/>
       <arg type="s" direction="out"/></method>
+    <method name="EvalPrivate"><arg type="s" direction="in"/><arg type="s" direction="in"/>
+      <arg type="s" direction="out"/></method>
     <method name="WindowInfo"><arg type="s" direction="in"/><arg type="s" direction="out"/></method>
     <method name="Windows"><arg type="as" direction="out"/></method>
     <signal name="PageLoaded"><arg type="s"/><arg type="s"/></signal>
@@ -50,7 +52,8 @@ std::string window_info(GtkShell& shell, const std::string& label) {
 void method_call(GDBusConnection*, const char*, const char*, const char*, const char* method,
                  GVariant* params, GDBusMethodInvocation* invocation, gpointer data) {
   auto& shell = *static_cast<GtkShell*>(data);
-  if (g_strcmp0(method, "Eval") == 0) {
+  bool in_private = g_strcmp0(method, "EvalPrivate") == 0;
+  if (g_strcmp0(method, "Eval") == 0 || in_private) {
     const char* label = nullptr;
     const char* script = nullptr;
     g_variant_get(params, "(&s&s)", &label, &script);
@@ -61,16 +64,19 @@ void method_call(GDBusConnection*, const char*, const char*, const char*, const 
       return;
     }
     g_object_ref(invocation);
-    w->call_async_function(script, [invocation](Result<std::string> result) {
-      if (result) {
-        g_dbus_method_invocation_return_value(invocation,
-                                              g_variant_new("(s)", result.value().c_str()));
-      } else {
-        g_dbus_method_invocation_return_dbus_error(
-            invocation, "com.mirtalo.messenger.TestHooks.ScriptError", result.error().c_str());
-      }
-      g_object_unref(invocation);
-    });
+    w->call_async_function(
+        script,
+        [invocation](Result<std::string> result) {
+          if (result) {
+            g_dbus_method_invocation_return_value(invocation,
+                                                  g_variant_new("(s)", result.value().c_str()));
+          } else {
+            g_dbus_method_invocation_return_dbus_error(
+                invocation, "com.mirtalo.messenger.TestHooks.ScriptError", result.error().c_str());
+          }
+          g_object_unref(invocation);
+        },
+        in_private ? kShellWorldName : nullptr);
   } else if (g_strcmp0(method, "WindowInfo") == 0) {
     const char* label = nullptr;
     g_variant_get(params, "(&s)", &label);
