@@ -1,7 +1,5 @@
 #include "support/fake_shell.h"
 
-#include <stdlib.h>
-
 namespace qv::test {
 
 Result<void> FakeAutostart::enable() {
@@ -97,16 +95,6 @@ CallOutcome call(const shell::CommandHandler& handler, shell::Shell& shell, cons
                 }};
   outcome.taken = handler(shell, c);
   return outcome;
-}
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "qv-test-XXXXXX").string();
-  if (char* made = ::mkdtemp(pattern.data())) path_ = made;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
 }
 
 }  // namespace qv::test

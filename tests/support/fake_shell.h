@@ -11,6 +11,7 @@
 
 #include "shell/shell.h"
 #include "support/fake_window.h"
+#include "support/files.h"
 
 namespace qv::test {
 
@@ -88,16 +89,5 @@ struct CallOutcome {
 };
 CallOutcome call(const shell::CommandHandler& handler, shell::Shell& shell, const std::string& name,
                  nlohmann::json args = nlohmann::json::object(), const std::string& label = "main");
-
-// A folder under the system temporary folder, removed with the object.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 }  // namespace qv::test

@@ -7,34 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
+
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "qv-markers-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::entries;
+using test::read_file;
+using test::TempDir;
+using test::write_file;
 
 TEST(FirstTime, TrueOnceThenTheMarkerHoldsOne) {
   TempDir dir;

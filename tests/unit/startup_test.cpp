@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "app_settings.h"
 #include "main_window.h"
@@ -16,13 +15,6 @@ namespace {
 
 using test::FakeShell;
 using test::TempDir;
-
-std::string read(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Records what start-up installs, in order, then runs the set-up step on a fake shell.
 struct RecordingBuilder : shell::Builder {
@@ -125,7 +117,7 @@ TEST(Startup, FirstRunTurnsStartAtLoginOnOnce) {
     FakeShell shell(dir.path());
     ASSERT_TRUE(set_up(shell, app, {"qorva-messenger"}));
     EXPECT_EQ(shell.registrar.calls, std::vector<std::string>{"enable"});
-    EXPECT_EQ(read(dir.path() / "autostart-default"), "1");
+    EXPECT_EQ(test::read_file(dir.path() / "autostart-default"), "1");
     // Created hidden at the connection page, then shown.
     ASSERT_EQ(shell.created.size(), 1u);
     const auto& o = shell.created[0];
@@ -194,7 +186,7 @@ TEST(MainWindow, CloseHidesToTheTrayWithAOneTimeHint) {
   EXPECT_EQ(shell.notifications.shown[0].title, "Qorva Messenger sigue abierto");
   EXPECT_EQ(shell.notifications.shown[0].body,
             "Está en la bandeja, junto al reloj. Haz clic en el icono para volver.");
-  EXPECT_EQ(read(dir.path() / "tray-hint-shown"), "1");
+  EXPECT_EQ(test::read_file(dir.path() / "tray-hint-shown"), "1");
 
   // Other windows close normally; other events get no action.
   auto& toast = shell.add_window("toast-0");

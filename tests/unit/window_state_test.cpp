@@ -14,49 +14,20 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
+
 #include "support/fake_window.h"
 
 namespace qv::shell {
 namespace {
 
 namespace fs = std::filesystem;
+using test::entries;
 using test::FakeWindow;
+using test::read_file;
+using test::TempDir;
 using test::WindowOp;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "qv-window-state-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary) << text;
-}
-
-std::vector<std::string> entries(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using test::write_file;
 
 WindowRecord record(std::uint32_t w, std::uint32_t h, std::int32_t x, std::int32_t y) {
   WindowRecord r;
