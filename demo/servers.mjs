@@ -140,8 +140,17 @@ export async function startServers({ primaryHost, secondaryHost, dir }) {
     requests.connects.push(record);
     requests.emit('connect', record);
     client.on('error', () => client.destroy());
+    if (target && !allowed) {
+      // A host set down: the tunnel opens and closes at once, so the client's TLS
+      // handshake fails as with a server that is gone. An HTTP answer from the
+      // proxy would count as the server answering.
+      client.end('HTTP/1.1 200 Connection Established\r\n\r\n', () => client.destroy());
+      return;
+    }
     if (!allowed) {
-      client.end('HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n');
+      client.end('HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n', () =>
+        client.destroy(),
+      );
       return;
     }
     const upstream = net.connect(target.port, '127.0.0.1');
@@ -170,8 +179,8 @@ export async function startServers({ primaryHost, secondaryHost, dir }) {
     certPath,
     hosts: { primary, secondary },
     requests,
-    // Down means the proxy refuses every tunnel to the host, open ones included,
-    // so no kept-alive connection keeps it reachable.
+    // Down means every tunnel to the host fails, open ones included, so no
+    // kept-alive connection keeps it reachable.
     setUp(host, isUp) {
       const h = String(host).toLowerCase();
       if (!up.has(h)) throw new Error(`unknown server host ${host}`);

@@ -71,6 +71,8 @@ export function programEnv(desktop, servers, extra = {}) {
 
 // Starts the binary without waiting for anything: for launches that should hand over.
 export async function launch(desktop, servers, { args = [], env = {} } = {}) {
+  const missing = programMissing();
+  if (missing) throw new Error(missing);
   await hookSignals(desktop);
   const { bin } = programConfig();
   return spawnTracked('qorva-messenger', bin, args, {
@@ -187,6 +189,34 @@ export class Program {
   async windowInfo(label) {
     const [json] = await this.call('WindowInfo', 's', [label]);
     return JSON.parse(json);
+  }
+
+  // Resolves with the window's info once `predicate(info)` holds, checking again
+  // after each window event of that label.
+  async waitForWindow(label, predicate, { ms = WAIT_MS, what = 'a window state' } = {}) {
+    const deadline = Date.now() + ms;
+    let since = this.mark();
+    let info = await this.windowInfo(label);
+    while (!predicate(info)) {
+      const left = deadline - Date.now();
+      if (left <= 0) throw new Error(`waiting for "${label}" to be ${what}: last ${JSON.stringify(info)}`);
+      await this.waitForEvent((e) => e.member === 'WindowEvent' && e.label === label, {
+        since,
+        ms: left,
+        what: `"${label}" to be ${what} (last ${JSON.stringify(info)})`,
+      });
+      since = this.mark();
+      info = await this.windowInfo(label);
+    }
+    return info;
+  }
+
+  waitForShown(label = 'main', options = {}) {
+    return this.waitForWindow(label, (i) => i.visible && i.mapped, { what: 'shown', ...options });
+  }
+
+  waitForHidden(label = 'main', options = {}) {
+    return this.waitForWindow(label, (i) => !i.visible && !i.mapped, { what: 'hidden', ...options });
   }
 
   async windows() {

@@ -1,0 +1,88 @@
+// Minimised start and the hand-over of later launches to the running instance.
+import assert from 'node:assert/strict';
+import { describe, test } from 'node:test';
+import { useDesktop } from './support/fixture.mjs';
+import { attach, programMissing, waitForExit } from './support/program.mjs';
+import { exited } from './support/procs.mjs';
+
+describe('start-up and single instance', { skip: programMissing() ?? false, timeout: 240000 }, () => {
+  const ctx = useDesktop({ cleanEach: true });
+  const primaryPage = () => `https://${ctx.hosts.primary}/`;
+
+  async function noWindowMapped(program) {
+    // A round trip through the program's UI thread: anything it was about to
+    // show has been asked for by now.
+    await program.evalIn('main', 'return true;');
+    const info = await program.windowInfo('main');
+    assert.equal(info.exists, true);
+    assert.equal(info.visible, false, 'visible');
+    assert.equal(info.mapped, false, 'mapped');
+    assert.ok(!program.events().some((e) => e.member === 'WindowEvent' && e.value === 'mapped'), 'a mapped event');
+    const managed = (await ctx.desktop.clientWindows()).filter((w) => w.pid === program.pid);
+    assert.deepEqual(managed, [], 'windows managed by the window manager');
+  }
+
+  test('the command line decides a minimised start', async (t) => {
+    const cases = [
+      { args: ['--minimized'], minimized: true },
+      { args: ['--otra-cosa', '--minimized'], minimized: true },
+      { args: ['--minimized=1'], minimized: false },
+      { args: ['--Minimized'], minimized: false },
+      { args: ['-minimized'], minimized: false },
+    ];
+    for (const c of cases) {
+      await t.test(c.args.join(' '), async () => {
+        try {
+          const program = await ctx.start({ args: c.args, env: ctx.profile() });
+          // Minimised or not, the web application loads in the main window.
+          await program.waitForPageLoaded('main', primaryPage());
+          if (c.minimized) await noWindowMapped(program);
+          else await program.waitForShown('main');
+          assert.equal(await program.stop(), 0);
+        } finally {
+          await ctx.cleanup();
+        }
+      });
+    }
+  });
+
+  test('a second launch shows the hidden window and exits with 0', async () => {
+    const profile = ctx.profile();
+    const program = await ctx.start({ args: ['--minimized'], env: profile });
+    await program.waitForPageLoaded('main', primaryPage());
+    await noWindowMapped(program);
+
+    const second = await ctx.launch({ args: ['--minimized'], env: profile });
+    assert.equal(await waitForExit(second), 0);
+    const info = await program.waitForWindow('main', (i) => i.visible && i.mapped && i.focused, {
+      what: 'shown and focused',
+    });
+    assert.equal(info.minimized, false);
+
+    // A minimised window comes back restored.
+    const xid = await program.xWindow();
+    await ctx.desktop.x('xdotool', 'windowminimize', xid);
+    await program.waitForWindow('main', (i) => i.minimized, { what: 'minimised' });
+    const third = await ctx.launch({ env: profile });
+    assert.equal(await waitForExit(third), 0);
+    await program.waitForWindow('main', (i) => !i.minimized && i.visible && i.mapped && i.focused, {
+      what: 'restored and focused',
+    });
+
+    assert.equal(exited(program.child), false, 'the first instance still runs');
+    assert.equal(await program.stop(), 0);
+  });
+
+  test('twenty launches at once leave exactly one instance', async () => {
+    const profile = ctx.profile();
+    const children = await Promise.all(Array.from({ length: 20 }, () => ctx.launch({ env: profile })));
+    const program = await attach(ctx.desktop, children);
+    const others = children.filter((c) => c !== program.child);
+    const codes = await Promise.all(others.map((c) => waitForExit(c, 30000)));
+    assert.deepEqual(codes, others.map(() => 0));
+    assert.equal(exited(program.child), false, 'the instance that owns the lock still runs');
+    await program.waitForShown('main');
+    assert.equal((await ctx.desktop.clientWindows()).filter((w) => w.title === 'Qorva Messenger').length, 1);
+    assert.equal(await program.stop(), 0);
+  });
+});
