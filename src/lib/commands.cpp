@@ -2,6 +2,7 @@
 
 #include "main_window.h"
 #include "shell/args.h"
+#include "tray.h"
 
 namespace qv {
 namespace {
@@ -32,11 +33,16 @@ Result<Json> notify(Shell& shell, const Args& args) {
   return Json();
 }
 
-Result<Json> unread(Shell&, const Args& args, CommandState& state) {
+Result<Json> unread(Shell& shell, const Args& args, CommandState& state,
+                    const AppSettings& settings) {
   auto count = shell::arg_u32(args, "count", "qv_unread");
   if (!count) return fail(count.error());
+  // An unchanged count costs this one exchange and nothing else.
   if (state.last_unread.exchange(count.value()) == count.value()) return Json();
-  // The tray follows the count once it exists; until then the count is remembered.
+  shell::TrayIcon* tray = shell.find_tray(kTrayId);
+  if (tray == nullptr) return Json();  // remembered for when the tray exists
+  if (auto image = tray_image(count.value())) (void)tray->set_image(image.value());
+  (void)tray->set_tooltip(tray_tooltip(settings.product_name, count.value()));
   return Json();
 }
 
@@ -96,7 +102,7 @@ shell::CommandHandler make_command_handler(const AppSettings& settings,
     if (name == "qv_notify") {
       result = notify(shell, call.args);
     } else if (name == "qv_unread") {
-      result = unread(shell, call.args, *state);
+      result = unread(shell, call.args, *state, settings);
     } else if (name == "qv_open_external") {
       result = open_external(shell, call.args);
     } else if (name == "qv_app_info") {

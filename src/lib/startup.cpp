@@ -7,6 +7,7 @@
 #include "markers.h"
 #include "resources.h"
 #include "shipped_pages.h"
+#include "tray.h"
 
 namespace qv {
 namespace {
@@ -38,6 +39,7 @@ Result<void> set_up(shell::Shell& shell, const AppSettings& settings,
   }
   bool minimized = is_minimized_start(args);
   if (auto created = create_main_window(shell, settings); !created) return created;
+  if (auto tray = create_tray(shell, settings); !tray) return tray;
   if (!minimized) show_main_window(shell);
   return {};
 }

@@ -17,6 +17,7 @@
 #include "shell/geometry.h"
 #include "shell/image.h"
 #include "shell/result.h"
+#include "shell/tray.h"
 #include "shell/window.h"
 
 namespace qv::shell {
@@ -47,6 +48,10 @@ class Shell {
   virtual Window* find_window(std::string_view label) = 0;
   virtual std::vector<Window*> windows() = 0;
   virtual Result<Window*> create_window(const WindowOptions& options) = 0;
+
+  // UI thread only. The tray lives until the shell ends.
+  virtual Result<TrayIcon*> create_tray(TrayOptions options) = 0;
+  virtual TrayIcon* find_tray(std::string_view id) = 0;
 
   virtual std::vector<Monitor> monitors() = 0;
   // The monitor that holds most of the window, or none.

@@ -34,6 +34,29 @@ Result<void> FakeLinkOpener::open(const std::string& url) {
   return {};
 }
 
+Result<void> FakeTray::set_image(const shell::Image& image) {
+  calls.push_back("image " + std::to_string(image.width) + "x" + std::to_string(image.height));
+  if (fail_image) return fail(*fail_image);
+  options.image = image;
+  return {};
+}
+
+Result<void> FakeTray::set_tooltip(const std::string& tooltip) {
+  calls.push_back("tooltip " + tooltip);
+  if (fail_tooltip) return fail(*fail_tooltip);
+  options.tooltip = tooltip;
+  return {};
+}
+
+Result<void> FakeTray::set_checked(std::string_view item_id, bool checked) {
+  calls.push_back("checked " + std::string(item_id) + (checked ? " true" : " false"));
+  if (fail_checked) return fail(*fail_checked);
+  for (auto& item : options.menu) {
+    if (item.id == item_id) item.checked = checked;
+  }
+  return {};
+}
+
 FakeShell::FakeShell(std::optional<std::filesystem::path> data_dir)
     : data_dir_(std::move(data_dir)) {}
 
@@ -68,6 +91,18 @@ Result<shell::Window*> FakeShell::create_window(const shell::WindowOptions& opti
   w.state.visible = options.visible;
   w.state.url = options.url;
   return static_cast<shell::Window*>(&w);
+}
+
+Result<shell::TrayIcon*> FakeShell::create_tray(shell::TrayOptions options) {
+  log.push_back("create_tray " + options.id);
+  if (fail_tray) return fail(*fail_tray);
+  tray_ = std::make_unique<FakeTray>();
+  tray_->options = std::move(options);
+  return static_cast<shell::TrayIcon*>(tray_.get());
+}
+
+shell::TrayIcon* FakeShell::find_tray(std::string_view id) {
+  return tray_ && tray_->options.id == id ? tray_.get() : nullptr;
 }
 
 std::optional<shell::Monitor> FakeShell::monitor_of(shell::Window&) {

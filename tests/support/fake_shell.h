@@ -42,6 +42,17 @@ struct FakeLinkOpener : shell::LinkOpener {
   Result<void> open(const std::string& url) override;
 };
 
+struct FakeTray : shell::TrayIcon {
+  shell::TrayOptions options;
+  std::vector<std::string> calls;  // "image WxH", "tooltip TEXT", "checked ID true|false"
+  std::optional<std::string> fail_image, fail_tooltip, fail_checked;
+
+  const std::string& id() const override { return options.id; }
+  Result<void> set_image(const shell::Image& image) override;
+  Result<void> set_tooltip(const std::string& tooltip) override;
+  Result<void> set_checked(std::string_view item_id, bool checked) override;
+};
+
 class FakeShell : public shell::Shell {
  public:
   // data_dir: none models a data folder that cannot be determined.
@@ -53,6 +64,9 @@ class FakeShell : public shell::Shell {
   shell::Window* find_window(std::string_view label) override;
   std::vector<shell::Window*> windows() override;
   Result<shell::Window*> create_window(const shell::WindowOptions& options) override;
+  Result<shell::TrayIcon*> create_tray(shell::TrayOptions options) override;
+  shell::TrayIcon* find_tray(std::string_view id) override;
+  FakeTray* fake_tray() { return tray_.get(); }
   std::vector<shell::Monitor> monitors() override { return monitor_list; }
   std::optional<shell::Monitor> monitor_of(shell::Window&) override;
   shell::AutostartRegistrar& autostart() override { return registrar; }
@@ -71,6 +85,7 @@ class FakeShell : public shell::Shell {
   std::vector<shell::Monitor> monitor_list;
   std::vector<shell::WindowOptions> created;  // options of every create_window
   std::optional<std::string> fail_create;
+  std::optional<std::string> fail_tray;
   int geometry_stores = 0;
   std::optional<int> exit_code;
   // Everything that happened, in order, across facilities and windows.
@@ -79,6 +94,7 @@ class FakeShell : public shell::Shell {
  private:
   std::optional<std::filesystem::path> data_dir_;
   std::map<std::string, std::unique_ptr<FakeWindow>, std::less<>> windows_;
+  std::unique_ptr<FakeTray> tray_;
 };
 
 // Calls a command through a handler and captures its reply.

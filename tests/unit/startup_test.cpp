@@ -116,8 +116,13 @@ TEST(Startup, FirstRunTurnsStartAtLoginOnOnce) {
   {
     FakeShell shell(dir.path());
     ASSERT_TRUE(set_up(shell, app, {"qorva-messenger"}));
-    EXPECT_EQ(shell.registrar.calls, std::vector<std::string>{"enable"});
+    // Switched on first, so the tray's check mark already shows it.
+    EXPECT_EQ(shell.registrar.calls, (std::vector<std::string>{"enable", "ask"}));
     EXPECT_EQ(test::read_file(dir.path() / "autostart-default"), "1");
+    EXPECT_EQ(shell.log,
+              (std::vector<std::string>{"create_window main", "create_tray qorva-tray"}));
+    ASSERT_NE(shell.fake_tray(), nullptr);
+    EXPECT_TRUE(shell.fake_tray()->options.menu[2].checked);
     // Created hidden at the connection page, then shown.
     ASSERT_EQ(shell.created.size(), 1u);
     const auto& o = shell.created[0];
@@ -134,7 +139,9 @@ TEST(Startup, FirstRunTurnsStartAtLoginOnOnce) {
   {
     FakeShell shell(dir.path());
     ASSERT_TRUE(set_up(shell, app, {"qorva-messenger", "--minimized"}));
-    EXPECT_TRUE(shell.registrar.calls.empty());  // the user's later choice is left alone
+    // The user's later choice is left alone.
+    EXPECT_EQ(shell.registrar.calls, std::vector<std::string>{"ask"});
+    EXPECT_FALSE(shell.fake_tray()->options.menu[2].checked);
     EXPECT_TRUE(shell.fake("main")->calls.empty());
     EXPECT_FALSE(shell.fake("main")->state.visible);
   }
@@ -146,8 +153,8 @@ TEST(Startup, FirstRunTurnsStartAtLoginOnOnce) {
     ASSERT_TRUE(set_up(shell, app, {"qorva-messenger"}));
     FakeShell again(other.path() / "file");
     ASSERT_TRUE(set_up(again, app, {"qorva-messenger"}));
-    EXPECT_EQ(shell.registrar.calls, std::vector<std::string>{"enable"});
-    EXPECT_EQ(again.registrar.calls, std::vector<std::string>{"enable"});
+    EXPECT_EQ(shell.registrar.calls, (std::vector<std::string>{"enable", "ask"}));
+    EXPECT_EQ(again.registrar.calls, (std::vector<std::string>{"enable", "ask"}));
   }
 }
 

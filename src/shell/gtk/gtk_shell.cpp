@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "local_scheme.h"
+#include "sni_tray.h"
 
 #include "config.h"
 
@@ -69,6 +70,7 @@ GtkShell::GtkShell(ShellConfig config, Facilities facilities, CommandHandler han
       ui_thread_(std::this_thread::get_id()) {}
 
 GtkShell::~GtkShell() {
+  trays_.clear();
   windows_.clear();
   if (context_ != nullptr) g_object_unref(context_);
   if (loop_ != nullptr) g_main_loop_unref(loop_);
@@ -161,6 +163,21 @@ Result<Window*> GtkShell::create_window(const WindowOptions& options) {
     if (options.focus_on_show) (void)raw->focus();
   }
   return static_cast<Window*>(raw);
+}
+
+Result<TrayIcon*> GtkShell::create_tray(TrayOptions options) {
+  if (trays_.count(options.id) != 0) return fail("ya existe un icono de bandeja " + options.id);
+  std::string id = options.id;
+  auto tray = std::make_unique<SniTray>(*this, std::move(options));
+  if (auto started = tray->start(); !started) return fail(started.error());
+  TrayIcon* raw = tray.get();
+  trays_.emplace(id, std::move(tray));
+  return raw;
+}
+
+TrayIcon* GtkShell::find_tray(std::string_view id) {
+  auto it = trays_.find(id);
+  return it == trays_.end() ? nullptr : it->second.get();
 }
 
 std::vector<Monitor> GtkShell::monitors() {

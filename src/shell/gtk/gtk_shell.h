@@ -113,6 +113,8 @@ class GtkShell final : public Shell {
   Window* find_window(std::string_view label) override;
   std::vector<Window*> windows() override;
   Result<Window*> create_window(const WindowOptions& options) override;
+  Result<TrayIcon*> create_tray(TrayOptions options) override;
+  TrayIcon* find_tray(std::string_view id) override;
   std::vector<Monitor> monitors() override;
   std::optional<Monitor> monitor_of(Window& window) override;
   AutostartRegistrar& autostart() override;
@@ -152,6 +154,7 @@ class GtkShell final : public Shell {
   WindowEventFn event_hook_;
   WebKitWebContext* context_ = nullptr;
   std::map<std::string, std::unique_ptr<GtkWebWindow>, std::less<>> windows_;
+  std::map<std::string, std::unique_ptr<TrayIcon>, std::less<>> trays_;
   WorkerPool workers_;
   GMainLoop* loop_ = nullptr;
   std::thread::id ui_thread_;

@@ -1,0 +1,78 @@
+#include "tray.h"
+
+#include "main_window.h"
+#include "resources.h"
+#include "shell/codec.h"
+
+namespace qv {
+
+using shell::MenuItem;
+using shell::MenuItemKind;
+
+Result<shell::Image> tray_image(std::uint32_t unread) {
+  auto png = resources::find(unread == 0 ? "icons/tray.png" : "icons/tray-unread.png");
+  if (!png) return fail("imagen de la bandeja no encontrada");
+  return shell::decode_png(*png);
+}
+
+std::string tray_tooltip(const std::string& product_name, std::uint32_t unread) {
+  if (unread == 0) return product_name;
+  if (unread == 1) return product_name + ": 1 mensaje sin leer";
+  return product_name + ": " + std::to_string(unread) + " mensajes sin leer";
+}
+
+Result<void> create_tray(shell::Shell& shell, const AppSettings& settings) {
+  shell::TrayOptions options;
+  options.id = kTrayId;
+  options.tooltip = tray_tooltip(settings.product_name, 0);
+  const std::string& name = settings.product_name;
+  bool autostart = shell.autostart().is_enabled().value_or(false);
+  options.menu = {
+      MenuItem{"open", "Abrir " + name, MenuItemKind::Normal, false},
+      MenuItem{"", "", MenuItemKind::Separator, false},
+      MenuItem{"autostart", "Iniciar con Windows", MenuItemKind::Check, autostart},
+      MenuItem{"reload", "Recargar", MenuItemKind::Normal, false},
+      MenuItem{"", "", MenuItemKind::Separator, false},
+      MenuItem{"quit", "Salir de " + name, MenuItemKind::Normal, false},
+  };
+  auto image = tray_image(0);
+  if (!image) return fail("no se pudo crear el icono de la bandeja: " + image.error());
+  options.image = std::move(image.value());
+  options.menu_on_primary = false;
+  options.on_menu = on_tray_menu;
+  options.on_event = on_tray_event;
+  auto tray = shell.create_tray(std::move(options));
+  if (!tray) return fail(tray.error());
+  return {};
+}
+
+void on_tray_event(shell::Shell& shell, shell::TrayEventKind kind) {
+  if (kind == shell::TrayEventKind::PrimaryRelease) show_main_window(shell);
+}
+
+void on_tray_menu(shell::Shell& shell, const std::string& item_id) {
+  if (item_id == "open") {
+    show_main_window(shell);
+  } else if (item_id == "autostart") {
+    // The toggle follows the registration, not the mark the menu showed.
+    auto& registrar = shell.autostart();
+    auto on = registrar.is_enabled();
+    if (on && on.value()) {
+      (void)registrar.disable();
+    } else {
+      (void)registrar.enable();
+    }
+    bool now = registrar.is_enabled().value_or(false);
+    if (auto* tray = shell.find_tray(kTrayId)) (void)tray->set_checked("autostart", now);
+  } else if (item_id == "reload") {
+    shell::Window* main = shell.find_window(kMainLabel);
+    if (main == nullptr) return;
+    (void)main->evaluate_script("location.reload()");
+    show_main_window(shell);
+  } else if (item_id == "quit") {
+    (void)shell.store_window_state();
+    shell.exit(0);
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,57 @@
+// A notification-area icon with an image, a tooltip and a menu.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/image.h"
+#include "shell/result.h"
+
+namespace qv::shell {
+
+class Shell;
+
+enum class MenuItemKind { Normal, Check, Separator };
+
+struct MenuItem {
+  std::string id;  // empty for separators
+  std::string label;
+  MenuItemKind kind = MenuItemKind::Normal;
+  bool checked = false;
+};
+
+enum class TrayEventKind {
+  PrimaryPress,
+  PrimaryRelease,
+  SecondaryPress,
+  SecondaryRelease,
+  MiddleRelease,
+  DoubleClick,
+  Enter,
+  Move,
+  Leave,
+};
+
+struct TrayOptions {
+  std::string id;
+  Image image;
+  std::string tooltip;
+  std::vector<MenuItem> menu;
+  bool menu_on_primary = false;
+  std::function<void(Shell&, const std::string& item_id)> on_menu;
+  std::function<void(Shell&, TrayEventKind)> on_event;
+};
+
+// UI thread only.
+class TrayIcon {
+ public:
+  virtual ~TrayIcon() = default;
+  virtual const std::string& id() const = 0;
+  virtual Result<void> set_image(const Image& image) = 0;
+  virtual Result<void> set_tooltip(const std::string& tooltip) = 0;
+  virtual Result<void> set_checked(std::string_view item_id, bool checked) = 0;
+};
+
+}  // namespace qv::shell
