@@ -8,7 +8,7 @@ import { parseArgs } from 'node:util';
 import { startServers } from './servers.mjs';
 import { startDesktop } from '../tests/e2e/support/desktop.mjs';
 import { startProgram } from '../tests/e2e/support/program.mjs';
-import { exitOf, spawnTracked, stopGroup } from '../tests/e2e/support/procs.mjs';
+import { endLeader, exitOf, spawnTracked } from '../tests/e2e/support/procs.mjs';
 
 const REPO = path.dirname(path.dirname(fileURLToPath(import.meta.url)));
 const DEMO = path.join(REPO, '.demo');
@@ -59,7 +59,7 @@ let ending = false;
 async function end(code) {
   if (ending) return;
   ending = true;
-  if (child) await stopGroup(child, 10000);
+  if (child) await endLeader(child, 10000);
   await desktop?.stop();
   await servers?.close();
   process.exit(code);

@@ -54,13 +54,16 @@ describe('window geometry', { skip: programMissing() ?? false, timeout: 120000 }
     await program.waitForWindow('main', (i) => i.maximized, { what: 'maximised' });
 
     await closeToTray(program);
-    assert.equal(stored(profile).maximized, true);
+    const record = stored(profile);
+    assert.equal(record.maximized, true);
     assert.equal(await program.stop(), 0);
 
     program = await ctx.start({ env: profile });
-    const back = await program.waitForWindow('main', (i) => i.visible && i.mapped && i.maximized, {
-      what: 'shown and maximised',
-    });
+    const back = await program
+      .waitForWindow('main', (i) => i.visible && i.mapped && i.maximized, { what: 'shown and maximised' })
+      .catch((e) => {
+        throw new Error(`${e.message}; stored ${JSON.stringify(record)}`);
+      });
     assert.equal(back.minimized, false);
     assert.equal(await program.stop(), 0);
   });

@@ -6,8 +6,8 @@ import path from 'node:path';
 import { after, afterEach, before } from 'node:test';
 import { startServers } from '../../../demo/servers.mjs';
 import { startDesktop, waitForNameGone } from './desktop.mjs';
-import { HOOKS, launch, programConfig, startProgram } from './program.mjs';
-import { stopGroup } from './procs.mjs';
+import { APP_ID, HOOKS, launch, programConfig, startProgram } from './program.mjs';
+import { endLeader } from './procs.mjs';
 
 // With `cleanEach`, every test starts with no program running, whatever the one
 // before it left behind.
@@ -30,7 +30,7 @@ export function useDesktop({ cleanEach = false } = {}) {
   // Ends every program and launch that is still running, so the next test starts clean.
   ctx.cleanup = async () => {
     for (const p of programs) await p.kill();
-    for (const c of children) await stopGroup(c, 3000);
+    for (const c of children) await endLeader(c, 3000);
     programs.clear();
     children.clear();
     if (ctx.desktop) await waitForNameGone(ctx.desktop.bus, HOOKS.name, 10000);
@@ -81,5 +81,5 @@ export function useDesktop({ cleanEach = false } = {}) {
 
 // The main window's data folder of a profile.
 export function appData(profile) {
-  return path.join(profile.XDG_DATA_HOME, 'com.mirtalo.messenger');
+  return path.join(profile.XDG_DATA_HOME, APP_ID);
 }

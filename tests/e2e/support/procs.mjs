@@ -58,6 +58,9 @@ export function spawnTracked(name, command, args, options = {}) {
   child.stderr?.on('data', (chunk) => {
     tail = (tail + chunk.toString('utf8')).slice(-TAIL_BYTES);
   });
+  // 'close' comes once the process has exited and every holder of its output
+  // pipes has closed them: for the program, once its web engine processes are gone.
+  child.closed = new Promise((resolve) => child.once('close', resolve));
   child.tail = () => tail.trim();
   child.describe = () => `${name} (pid ${child.pid})${tail ? `:\n${tail.trim()}` : ''}`;
   live.add(child);
@@ -66,26 +69,43 @@ export function spawnTracked(name, command, args, options = {}) {
   return child;
 }
 
+function within(promise, ms) {
+  let timer;
+  const late = new Promise((resolve) => {
+    timer = setTimeout(() => resolve(false), ms);
+  });
+  return Promise.race([promise.then(() => true), late]).finally(() => clearTimeout(timer));
+}
+
+// Waits up to `ms` for the child and the rest of its group to finish by themselves
+// (see `closed`), then kills whatever of the group is left.
+export async function reapGroup(child, ms = 5000) {
+  if (child.closed) await within(child.closed, ms);
+  killGroup(child, 'SIGKILL');
+}
+
+// SIGTERM to the group's leader only, as a session's end would send it, so that it
+// winds down its own helpers; the whole group is killed if it is not gone in `ms`.
+export async function endLeader(child, ms = 5000) {
+  if (!child || child.pid === undefined) return null;
+  if (!exited(child)) {
+    child.kill('SIGTERM');
+    if (!(await within(exitOf(child), ms))) killGroup(child, 'SIGKILL');
+  }
+  const result = await exitOf(child);
+  await reapGroup(child, ms);
+  return result;
+}
+
 // SIGTERM to the whole group, SIGKILL if it is not gone after `ms`.
 export async function stopGroup(child, ms = 5000) {
   if (!child || child.pid === undefined) return null;
-  if (exited(child)) {
-    killGroup(child, 'SIGKILL'); // leftovers of the group
-    return { code: child.exitCode, signal: child.signalCode };
+  if (!exited(child)) {
+    killGroup(child, 'SIGTERM');
+    if (!(await within(exitOf(child), ms))) killGroup(child, 'SIGKILL');
   }
-  const done = exitOf(child);
-  killGroup(child, 'SIGTERM');
-  let timer;
-  const late = new Promise((resolve) => {
-    timer = setTimeout(() => resolve(null), ms);
-  });
-  let result = await Promise.race([done, late]);
-  clearTimeout(timer);
-  if (result === null) {
-    killGroup(child, 'SIGKILL');
-    result = await done;
-  }
-  killGroup(child, 'SIGKILL');
+  const result = await exitOf(child);
+  await reapGroup(child, ms);
   return result;
 }
 

@@ -1,10 +1,9 @@
 // Runs the program in a test desktop and talks to its control channel (test-hook
 // builds only) over the desktop's private session bus.
 import fs from 'node:fs';
-import path from 'node:path';
 import dbus from 'dbus-next';
 import { nameOwner, pidOfName, waitForNameGone, waitForNameOwner } from './desktop.mjs';
-import { exitOf, spawnTracked, stopGroup, unlessExits, withTimeout } from './procs.mjs';
+import { endLeader, exitOf, reapGroup, spawnTracked, stopGroup, unlessExits, withTimeout } from './procs.mjs';
 
 const { Message } = dbus;
 
@@ -33,10 +32,6 @@ export function programMissing() {
   if (!bin) return 'QORVA_BIN is not set (the CTest test "e2e" of a test-hook build sets it)';
   if (!fs.existsSync(bin)) return `QORVA_BIN ${bin} does not exist`;
   return null;
-}
-
-export function appDataDir(desktop) {
-  return path.join(desktop.env.XDG_DATA_HOME, APP_ID);
 }
 
 // Every control-channel signal on the desktop's bus, in arrival order; installed
@@ -186,6 +181,12 @@ export class Program {
     return json === '' || json === undefined ? undefined : JSON.parse(json);
   }
 
+  // The same in the shell's own script world, where its relay lives.
+  async evalPrivate(label, script, ms = WAIT_MS) {
+    const [json] = await this.call('EvalPrivate', 'ss', [label, script], ms);
+    return json === '' || json === undefined ? undefined : JSON.parse(json);
+  }
+
   async windowInfo(label) {
     const [json] = await this.call('WindowInfo', 's', [label]);
     return JSON.parse(json);
@@ -234,17 +235,22 @@ export class Program {
   // SIGTERM, as the session's end sends it; resolves with the exit code once the
   // process is gone and its bus name released.
   async stop(ms = WAIT_MS) {
-    const done = exitOf(this.child);
     this.child.kill('SIGTERM');
-    const code = await waitForExit(this.child, ms).finally(() => stopGroup(this.child, 1000));
-    await done;
+    let code;
+    try {
+      code = await waitForExit(this.child, ms);
+    } finally {
+      // The web engine's processes end on their own once the program is gone,
+      // after writing what they hold (local storage): let them.
+      await reapGroup(this.child, ms);
+    }
     await waitForNameGone(this.desktop.bus, HOOKS.name, ms);
     return code;
   }
 
   // For cleanup hooks: ends the process whatever state it is in.
   async kill() {
-    await stopGroup(this.child, 3000);
+    await endLeader(this.child, 3000);
   }
 }
 
