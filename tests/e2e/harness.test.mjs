@@ -9,6 +9,7 @@ import path from 'node:path';
 import tls from 'node:tls';
 import { after, before, describe, test } from 'node:test';
 import { once } from 'node:events';
+import dbus from 'dbus-next';
 import { startServers } from '../../demo/servers.mjs';
 import { startDesktop } from './support/desktop.mjs';
 
@@ -90,6 +91,23 @@ describe('test desktop', { timeout: 60000 }, () => {
     await desktop.settleNotifications();
     const burst = desktop.notifications().slice(before).filter((n) => n.app === 'Ráfaga');
     assert.deepEqual(burst.map((n) => n.summary).sort(), [0, 1, 2, 3, 4].map((i) => `Aviso ${i}`));
+  });
+
+  test('a tray watcher takes item registrations', async () => {
+    assert.deepEqual(await desktop.trayItems(), []);
+    await desktop.bus.call(
+      new dbus.Message({
+        destination: 'org.kde.StatusNotifierWatcher',
+        path: '/StatusNotifierWatcher',
+        interface: 'org.kde.StatusNotifierWatcher',
+        member: 'RegisterStatusNotifierItem',
+        signature: 's',
+        body: ['/StatusNotifierItem'],
+      }),
+    );
+    const items = await desktop.trayItems();
+    assert.equal(items.length, 1, JSON.stringify(items));
+    assert.ok(items[0].startsWith(desktop.bus.name), JSON.stringify(items));
   });
 
   test('a screenshot is a PNG of the whole screen', () => {

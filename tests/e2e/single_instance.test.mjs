@@ -20,6 +20,10 @@ describe('start-up and single instance', { skip: programMissing() ?? false, time
     assert.ok(!program.events().some((e) => e.member === 'WindowEvent' && e.value === 'mapped'), 'a mapped event');
     const managed = (await ctx.desktop.clientWindows()).filter((w) => w.pid === program.pid);
     assert.deepEqual(managed, [], 'windows managed by the window manager');
+    // Only the tray icon is there.
+    await ctx.desktop.waitForTrayItem(
+      (item) => item.startsWith(program.owner) || item.startsWith(`org.kde.StatusNotifierItem-${program.pid}-`),
+    );
   }
 
   test('the command line decides a minimised start', async (t) => {

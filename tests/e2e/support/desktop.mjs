@@ -273,7 +273,10 @@ function whenFileSays(file, check, ms, what) {
 
 // ---- the desktop ----
 
-export async function startDesktop({ tmp, screen = '1280x1024x24' }) {
+export const TRAY_WATCHER = 'org.kde.StatusNotifierWatcher';
+
+// `tray`: also run a StatusNotifierWatcher, where tray icons register.
+export async function startDesktop({ tmp, screen = '1280x1024x24', tray = true }) {
   const dirs = {
     home: path.join(tmp, 'home'),
     data: path.join(tmp, 'data'),
@@ -392,6 +395,13 @@ export async function startDesktop({ tmp, screen = '1280x1024x24' }) {
     started.push(dunst);
     await unlessExits(dunst, ownerPromise, 'it owned org.freedesktop.Notifications');
 
+    if (tray) {
+      const watching = waitForNameOwner(bus, TRAY_WATCHER, READY_MS, `the tray watcher to own ${TRAY_WATCHER}`);
+      const watcher = spawnTracked('status-notifier-watcher', 'status-notifier-watcher', [], { env: peerEnv });
+      started.push(watcher);
+      await unlessExits(watcher, watching, `it owned ${TRAY_WATCHER}`);
+    }
+
     const all = () => readLog(log);
     const notifications = () => all().filter((n) => n.app !== HARNESS_APP);
     const sendMarker = async () =>
@@ -439,6 +449,42 @@ export async function startDesktop({ tmp, screen = '1280x1024x24' }) {
           ms,
           `waiting for dunst to record notifications ${firstId}..${marker}`,
         );
+      },
+      // The tray items registered with the watcher ("<bus name><object path>").
+      async trayItems() {
+        const reply = await bus.call(
+          new Message({
+            destination: TRAY_WATCHER,
+            path: '/StatusNotifierWatcher',
+            interface: 'org.freedesktop.DBus.Properties',
+            member: 'Get',
+            signature: 'ss',
+            body: [TRAY_WATCHER, 'RegisteredStatusNotifierItems'],
+          }),
+        );
+        return reply.body[0].value;
+      },
+      // Resolves with the first registered tray item that `predicate` accepts.
+      async waitForTrayItem(predicate, ms = 10000) {
+        const match = `type='signal',interface='${TRAY_WATCHER}',member='StatusNotifierItemRegistered'`;
+        let onMessage;
+        const registered = new Promise((resolve) => {
+          onMessage = (msg) => {
+            if (msg.interface === TRAY_WATCHER && msg.member === 'StatusNotifierItemRegistered' && predicate(msg.body[0])) {
+              resolve(msg.body[0]);
+            }
+          };
+          bus.on('message', onMessage);
+        });
+        try {
+          await busCall(bus, 'AddMatch', 's', [match]);
+          const now = (await this.trayItems()).find(predicate);
+          if (now) return now;
+          return await withTimeout(registered, ms, 'waiting for a tray item to register');
+        } finally {
+          bus.off('message', onMessage);
+          busCall(bus, 'RemoveMatch', 's', [match]).catch(() => {});
+        }
       },
       // Top-level windows the window manager manages, with their owner's pid.
       async clientWindows() {
