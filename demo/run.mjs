@@ -1,6 +1,6 @@
 // The demo: the program against the demo web application on loopback servers,
 // with folders of its own under .demo/ (never the user's profile or autostart).
-//   node demo/run.mjs --bin build-demo/qorva-messenger [--minimized]
+//   node demo/run.mjs --bin build-demo/qorva-messenger [--minimized] [--dir FOLDER]
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -11,7 +11,6 @@ import { startProgram } from '../tests/e2e/support/program.mjs';
 import { endLeader, exitOf, spawnTracked } from '../tests/e2e/support/procs.mjs';
 
 const REPO = path.dirname(path.dirname(fileURLToPath(import.meta.url)));
-const DEMO = path.join(REPO, '.demo');
 
 const { values } = parseArgs({
   options: {
@@ -19,8 +18,10 @@ const { values } = parseArgs({
     primary: { type: 'string' },
     secondary: { type: 'string' },
     minimized: { type: 'boolean', default: false },
+    dir: { type: 'string' },
   },
 });
+const DEMO = path.resolve(values.dir ?? path.join(REPO, '.demo'));
 
 function fail(text) {
   process.stderr.write(`demo: ${text}\n`);
@@ -100,7 +101,7 @@ async function main() {
     }
     child = spawnTracked('qorva-messenger', bin, args, { env, stdio: ['ignore', 'inherit', 'pipe'] });
     child.stderr.pipe(process.stderr);
-    say(`Qorva Messenger en la pantalla ${process.env.DISPLAY}. Pulsa Ctrl-C para terminar.`);
+    say(`Qorva Messenger (proceso ${child.pid}) en la pantalla ${process.env.DISPLAY}. Pulsa Ctrl-C para terminar.`);
   } else {
     fs.rmSync(path.join(DEMO, 'desktop'), { recursive: true, force: true });
     desktop = await startDesktop({ tmp: DEMO });
@@ -112,7 +113,7 @@ async function main() {
     // Two animation frames: the loaded page has been painted.
     await program.evalIn('main', 'await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;');
     const shot = desktop.screenshot(path.join(DEMO, 'screenshot.png'));
-    say(`Página cargada: ${url}`);
+    say(`Qorva Messenger (proceso ${child.pid}): página cargada ${url}`);
     say(`Captura de pantalla: ${path.relative(process.cwd(), shot)}`);
     say('Pulsa Ctrl-C para terminar.');
   }
