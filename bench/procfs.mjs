@@ -57,35 +57,77 @@ export function programName(pid) {
   }
 }
 
-// Pss and private (unshared) memory of one process in kB, or null if it went away
-// meanwhile. Pss splits each shared page among all its users, so it moves when
-// unrelated processes map the same libraries; private memory does not.
-export function memoryKb(pid) {
+// Pss of one process in kB, or null if it went away meanwhile.
+export function pssKb(pid) {
   let text;
   try {
     text = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
   } catch {
     return null;
   }
-  const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)\\s+kB`, 'm').exec(text)?.[1] ?? NaN);
-  const pss = field('Pss');
-  if (!Number.isFinite(pss)) return null;
-  return { pss, uss: field('Private_Clean') + field('Private_Dirty') };
+  const m = /^Pss:\s+(\d+)\s+kB/m.exec(text);
+  return m ? Number(m[1]) : null;
 }
 
-// Total Pss (and private memory) of a process tree, with the share of each process.
+// Total Pss of a process tree, with the share of each process.
 export function treePss(rootPid) {
   const procs = [];
   let kb = 0;
-  let ussKb = 0;
   for (const p of processTree(rootPid)) {
-    const own = memoryKb(p.pid);
+    const own = pssKb(p.pid);
     if (own === null) continue;
-    kb += own.pss;
-    ussKb += own.uss;
-    procs.push({ ...p, name: programName(p.pid) ?? p.comm, kb: own.pss, ussKb: own.uss });
+    kb += own;
+    procs.push({ ...p, name: programName(p.pid) ?? p.comm, kb: own });
   }
-  return { kb, ussKb, procs };
+  return { kb, procs };
+}
+
+// Resident memory of a set of processes with every physical page counted once, in kB.
+// Pss splits a shared page among all its users machine-wide, so it moves whenever
+// unrelated processes map the same libraries; this figure does not. Needs the page
+// frame numbers in /proc/PID/pagemap, which only root can read (null otherwise).
+export function footprintKb(pids) {
+  const frames = new Set();
+  for (const pid of pids) {
+    let smaps;
+    let fd;
+    try {
+      smaps = fs.readFileSync(`/proc/${pid}/smaps`, 'utf8');
+      fd = fs.openSync(`/proc/${pid}/pagemap`, 'r');
+    } catch {
+      continue; // Went away meanwhile.
+    }
+    try {
+      let range = null;
+      for (const line of smaps.split('\n')) {
+        const head = /^([0-9a-f]+)-([0-9a-f]+) /.exec(line);
+        if (head) {
+          range = [parseInt(head[1], 16) / 4096, parseInt(head[2], 16) / 4096];
+          continue;
+        }
+        const rss = /^Rss:\s+(\d+) kB/.exec(line);
+        if (!rss || !range || rss[1] === '0') continue;
+        // One 64-bit entry per page: bit 63 present, bits 0-54 the frame number.
+        const pages = range[1] - range[0];
+        const buf = Buffer.alloc(pages * 8);
+        const got = fs.readSync(fd, buf, 0, buf.length, range[0] * 8);
+        const words = new Uint32Array(buf.buffer, buf.byteOffset, (got >> 3) * 2);
+        for (let i = 0; i < got >> 3; i++) {
+          const hi = words[2 * i + 1];
+          if (!(hi & 0x80000000)) continue;
+          const frame = (hi & 0x7fffff) * 4294967296 + words[2 * i];
+          if (frame === 0) return null; // frame numbers hidden from us
+          frames.add(frame);
+        }
+        range = null;
+      }
+    } catch {
+      // The process went away meanwhile; what was read counts.
+    } finally {
+      fs.closeSync(fd);
+    }
+  }
+  return (frames.size * 4096) / 1024;
 }
 
 // True while the very process `p` (same pid, same start time) still runs.

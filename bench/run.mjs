@@ -18,7 +18,7 @@ import { startDesktop, waitForNameGone } from '../tests/e2e/support/desktop.mjs'
 import { HOOKS, attach } from '../tests/e2e/support/program.mjs';
 import { exited, spawnTracked, unlessExits, withTimeout } from '../tests/e2e/support/procs.mjs';
 import { startProbeProxy } from './probe-proxy.mjs';
-import { processTree, stillRunning, treePss } from './procfs.mjs';
+import { footprintKb, processTree, stillRunning, treePss } from './procfs.mjs';
 import { clockStep, inFlight, sequential, warmUp } from './roundtrip.mjs';
 
 const execFileP = promisify(execFile);
@@ -206,8 +206,9 @@ async function startupRun(ctx, kind, name) {
   try {
     const ms = await run.loaded();
     const pss = await run.settledPss();
+    const footprint = footprintKb(pss.procs.map((p) => p.pid));
     const size = await windowSize(ctx.desktop, run.child.pid);
-    return { ms, pss, size };
+    return { ms, pss, footprint, size };
   } finally {
     const left = await run.stop();
     ctx.leftovers.push(...left.map((p) => `${p.name ?? p.comm} (${p.pid}) of ${name}`));
@@ -362,7 +363,7 @@ function report(ctx, samples, rt) {
       med: median(ms),
       pss,
       pssMed: median(pss),
-      uss: xs.map((s) => mb(s.pss.ussKb)),
+      footprint: xs.map((s) => (s.footprint === null ? NaN : mb(s.footprint))),
       unsettled: xs.filter((s) => !s.pss.settled).length,
       byKind: pssByKind(xs),
       sizes: [...new Set(xs.map((s) => s.size ?? 'n/a'))].join(', '),
@@ -372,6 +373,10 @@ function report(ctx, samples, rt) {
   const b = fig(MINI);
   const rStart = a.med / b.med;
   const rPss = a.pssMed / b.pssMed;
+  // Runs of one pair are seconds apart, so they mostly meet the same outside sharers.
+  const pairRatio = median(a.pss.map((x, i) => x / b.pss[i]));
+  const fpA = median(a.footprint);
+  const fpB = median(b.footprint);
   const range = (xs, d = 1) => `${fixed(Math.min(...xs), d)} / ${fixed(Math.max(...xs), d)}`;
 
   console.log('');
@@ -382,10 +387,11 @@ function report(ctx, samples, rt) {
   console.log('seen as the CONNECT at a loopback proxy that then refuses it. PSS: sum over the launched process');
   console.log(`and all its descendants, read a second apart until two reads differ by at most ${SETTLE_SHARE * 100} %.`);
   console.log('Pss splits shared library pages among every process on the machine that maps them, so it also moves');
-  console.log('with unrelated WebKit processes; private memory (Private_Clean + Private_Dirty) does not.');
+  console.log('with unrelated WebKit processes; the resident figure (each physical page of the tree once, from');
+  console.log('/proc/PID/pagemap, read at the same moment) does not.');
   console.log('');
   const kindRows = [...new Set([...a.byKind.keys(), ...b.byKind.keys()])].map((k) => [
-    `  ${k} (MB)`,
+    `    ${k} (MB)`,
     a.byKind.has(k) ? fixed(mb(a.byKind.get(k))) : '-',
     b.byKind.has(k) ? fixed(mb(b.byKind.get(k))) : '-',
     '',
@@ -399,7 +405,9 @@ function report(ctx, samples, rt) {
       ['  min / max (ms)', range(a.ms), range(b.ms), '', '', ''],
       ['total PSS once settled, median (MB)', fixed(a.pssMed), fixed(b.pssMed), fixed(rPss, 3), `<= ${GOALS.pss.toFixed(2)}`, verdict(rPss, GOALS.pss)],
       ['  min / max (MB)', range(a.pss), range(b.pss), '', '', ''],
-      ['total private memory (USS), median (MB)', fixed(median(a.uss)), fixed(median(b.uss)), fixed(median(a.uss) / median(b.uss), 3), '', ''],
+      ['  median of the ratios of each pair of runs', '', '', fixed(pairRatio, 3), '', ''],
+      ['resident, each page counted once, median (MB)', fixed(fpA), fixed(fpB), fixed(fpA / fpB, 3), '', ''],
+      ['  PSS by process, medians:', '', '', '', '', ''],
       ...kindRows,
       ['  window client size', a.sizes, b.sizes, '', '', ''],
     ]),
