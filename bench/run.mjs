@@ -255,15 +255,15 @@ async function roundTrip(ctx) {
     );
     const long = 120000;
     out.clockStep = await clockStep(program);
-    const warm = {};
-    for (const p of RT_PATHS) warm[p] = (await warmUp(program, p, RT.warmUp, long)) / RT.warmUp;
+    for (const p of RT_PATHS) await warmUp(program, p, RT.warmUp, long);
     // performance.now() is coarsened (1 ms in WebKit), far coarser than one call:
     // time groups of sequential calls that span many clock steps instead, the same
-    // size for every contender.
+    // size for every contender, sized by the warmed-up echo.
+    const echoMs = (await warmUp(program, 'echo', RT.warmUp, long)) / RT.warmUp;
     out.groupSize =
       out.clockStep <= 0.02
         ? 1
-        : Math.max(1, Math.ceil((RT.groupClockSteps * out.clockStep) / Math.max(warm.echo, 1e-3)));
+        : Math.max(1, Math.ceil((RT.groupClockSteps * out.clockStep) / Math.max(echoMs, 1e-3)));
     for (let r = 0; r < RT.rounds; r++) {
       for (const p of RT_PATHS) {
         out[p].groups.push(...(await sequential(program, p, RT.groupsPerRound, out.groupSize, long)));
