@@ -31,7 +31,8 @@ if [ "${#missing[@]}" -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# Page tests drive the system Chromium through playwright-core (no browser download).
-if [ ! -d node_modules/playwright-core ]; then
-  npm ci --no-audit --no-fund 2>/dev/null || npm install --no-audit --no-fund
+# Page tests drive the system Chromium through playwright-core (no browser download);
+# end-to-end tests talk D-Bus with dbus-next. Reinstall whenever the lock file changed.
+if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+  npm ci --no-audit --no-fund
 fi

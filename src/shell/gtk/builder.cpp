@@ -116,6 +116,9 @@ Result<int> GtkBuilder::run(ShellConfig config) {
 
   GtkShell shell(std::move(config), std::move(facilities), std::move(handler_), std::move(hook_));
   if (auto started = shell.start(); !started) return fail(started.error());
+#if QORVA_TEST_HOOKS
+  TestHooks hooks(shell);
+#endif
   if (setup_) {
     if (auto done = setup_(shell); !done) return fail(done.error());
   }
@@ -127,7 +130,7 @@ Result<int> GtkBuilder::run(ShellConfig config) {
     if (!listening) return fail(listening.error());
   }
 #if QORVA_TEST_HOOKS
-  TestHooks hooks(shell);
+  hooks.announce_ready();
 #endif
   int code = shell.run_loop();
   shell.exit_work();

@@ -87,6 +87,7 @@ class GtkWebWindow final : public Window {
   bool minimized_ = false;
   bool maximized_ = false;
   bool fullscreen_ = false;
+  bool maximize_on_map_ = false;
   bool destroyed_ = false;
   int last_x_ = 0, last_y_ = 0, last_w_ = 0, last_h_ = 0;
   bool have_geometry_ = false;

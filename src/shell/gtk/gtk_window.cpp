@@ -262,6 +262,8 @@ Result<void> GtkWebWindow::set_inner_size(std::int64_t width, std::int64_t heigh
 }
 
 Result<void> GtkWebWindow::set_maximized(bool maximized) {
+  // Some window managers drop the state asked for before the first map; ask again then.
+  maximize_on_map_ = maximized && !gtk_widget_get_mapped(GTK_WIDGET(window_));
   if (maximized) {
     gtk_window_maximize(window_);
   } else {
@@ -416,6 +418,10 @@ gboolean GtkWebWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
 
 void GtkWebWindow::on_map(GtkWidget*, gpointer self) {
   auto* w = static_cast<GtkWebWindow*>(self);
+  if (w->maximize_on_map_) {
+    w->maximize_on_map_ = false;
+    gtk_window_maximize(w->window_);
+  }
   if (w->shell_.observe_event) w->shell_.observe_event(w->label_, "mapped");
 }
 

@@ -109,7 +109,10 @@ TestHooks::TestHooks(GtkShell& shell) : shell_(shell) {
     g_dbus_connection_emit_signal(bus, nullptr, kPath, kName, "PageLoaded",
                                   g_variant_new("(ss)", label.c_str(), url.c_str()), nullptr);
   };
-  // Owning the name tells the tests that the set-up step has finished.
+}
+
+void TestHooks::announce_ready() {
+  if (bus_ == nullptr) return;
   name_id_ = g_bus_own_name_on_connection(bus_, kName, G_BUS_NAME_OWNER_FLAGS_NONE, nullptr,
                                           nullptr, nullptr, nullptr);
 }

@@ -14,6 +14,9 @@ class TestHooks {
   TestHooks(const TestHooks&) = delete;
   TestHooks& operator=(const TestHooks&) = delete;
 
+  // Owning the bus name tells the tests that the set-up step has finished.
+  void announce_ready();
+
  private:
   GtkShell& shell_;
   GDBusConnection* bus_ = nullptr;
