@@ -12,10 +12,9 @@ bool same_origin(const PageAddress& a, const PageAddress& b) {
 
 }  // namespace
 
-void GtkShell::dispatch_call(GtkWebWindow& window, const std::string& message, Reply reply) {
-  nlohmann::json call = nlohmann::json::parse(message, nullptr, false);
-  if (call.is_discarded() || !call.is_object() || !call.contains("cmd") ||
-      !call["cmd"].is_string()) {
+void GtkShell::dispatch_call(GtkWebWindow& window, const std::string& href, nlohmann::json call,
+                             Reply reply) {
+  if (!call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
     reply(fail("llamada no válida"));
     return;
   }
@@ -23,12 +22,11 @@ void GtkShell::dispatch_call(GtkWebWindow& window, const std::string& message, R
 
   // The caller is the window's top-level document. The relay also stamps the address
   // it saw; a call that crossed a navigation to another origin is refused.
-  std::optional<PageAddress> page = parse_page_address(window.url());
-  std::optional<PageAddress> stamped;
-  if (auto href = call.find("href"); href != call.end() && href->is_string()) {
-    stamped = parse_page_address(href->get<std::string>());
+  std::optional<PageAddress> page = window.page_address();
+  if (page && href != window.url()) {
+    auto stamped = parse_page_address(href);
+    if (!stamped || !same_origin(*page, *stamped)) page.reset();
   }
-  if (!page || !stamped || !same_origin(*page, *stamped)) page.reset();
   if (!config_.access.admits(name, window.label(), page)) {
     reply(fail(refused_text(name)));
     return;

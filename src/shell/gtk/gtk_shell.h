@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "shell/page_address.h"
 #include "shell/shell.h"
 #include "shell/window_state.h"
 #include "shell/worker_pool.h"
@@ -57,6 +58,9 @@ class GtkWebWindow final : public Window {
   // hands back its value as JSON.
   void call_async_function(const std::string& body, ScriptDone done, const char* world = nullptr);
 
+  // The top-level document's address, parsed once per address.
+  const std::optional<PageAddress>& page_address();
+
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
 
@@ -93,6 +97,8 @@ class GtkWebWindow final : public Window {
   bool have_geometry_ = false;
   std::optional<std::pair<int, int>> hidden_at_;  // logical position when hidden
   std::map<std::string, bool> permission_answers_;
+  std::string parsed_url_;
+  std::optional<PageAddress> parsed_address_;
 };
 
 struct Facilities {
@@ -135,7 +141,10 @@ class GtkShell final : public Shell {
   // From the windows.
   void window_event(GtkWebWindow& window, WindowEvent& event);
   void window_destroyed(GtkWebWindow& window);
-  void dispatch_call(GtkWebWindow& window, const std::string& message, Reply reply);
+  // A call from a window's page: href is the address the relay saw, call the page's
+  // {id, cmd, args}.
+  void dispatch_call(GtkWebWindow& window, const std::string& href, nlohmann::json call,
+                     Reply reply);
 
   // The foreground right handed over by a second launch, used by the next focus().
   void set_startup_id(std::string id) { startup_id_ = std::move(id); }

@@ -545,6 +545,15 @@ gboolean GtkWebWindow::on_permission(WebKitWebView*, WebKitPermissionRequest* re
   return TRUE;
 }
 
+const std::optional<PageAddress>& GtkWebWindow::page_address() {
+  std::string current = url();
+  if (current != parsed_url_ || current.empty()) {
+    parsed_address_ = parse_page_address(current);
+    parsed_url_ = std::move(current);
+  }
+  return parsed_address_;
+}
+
 void GtkWebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value,
                                      WebKitScriptMessageReply* reply, gpointer self) {
   auto* w = static_cast<GtkWebWindow*>(self);
@@ -554,12 +563,20 @@ void GtkWebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value,
     message = text != nullptr ? text : "";
     g_free(text);
   }
+#if QORVA_TEST_HOOKS
+  // Benchmarks compare the bridge with a bare round trip through the same handler.
+  if (message.rfind("echo:", 0) == 0) {
+    webkit_script_message_reply_return_value(reply, value);
+    return;
+  }
+#endif
   struct Pending {
     Pending(WebKitScriptMessageReply* r, JSCContext* c) : reply(r), context(c) {}
     Pending(const Pending&) = delete;
     Pending& operator=(const Pending&) = delete;
     WebKitScriptMessageReply* reply;
     JSCContext* context;
+    std::string id = "null";
     bool done = false;
     void send(const std::string& json) {
       if (done) return;
@@ -570,18 +587,11 @@ void GtkWebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value,
     }
     ~Pending() {
       // Every call ends in exactly one reply, even when a handler forgets it.
-      send(R"({"ok":false,"error":"la orden terminó sin respuesta"})");
+      send(R"({"id":)" + id + R"(,"ok":false,"error":"la orden terminó sin respuesta"})");
       webkit_script_message_reply_unref(reply);
       g_object_unref(context);
     }
   };
-#if QORVA_TEST_HOOKS
-  // Benchmarks compare the bridge with a bare round trip through the same handler.
-  if (message.rfind("echo:", 0) == 0) {
-    webkit_script_message_reply_return_value(reply, value);
-    return;
-  }
-#endif
   GtkShell* shell = &w->shell_;
   // WebKit objects are touched on the UI thread only, so the last reference is
   // always released there.
@@ -595,22 +605,35 @@ void GtkWebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value,
           shell->run_on_ui([p] { delete p; });
         }
       });
-  Reply send = [pending, shell](Result<nlohmann::ordered_json> result) {
-    nlohmann::ordered_json out;
-    out["ok"] = result.ok();
-    if (result.ok()) {
-      out["value"] = std::move(result.value());
-    } else {
-      out["error"] = result.error();
+
+  // "<address>\n<call JSON>", as the relay sends it.
+  auto newline = message.find('\n');
+  std::string href = newline == std::string::npos ? std::string() : message.substr(0, newline);
+  nlohmann::json call =
+      newline == std::string::npos
+          ? nlohmann::json()
+          : nlohmann::json::parse(message.begin() + newline + 1, message.end(), nullptr, false);
+  if (call.is_object()) {
+    if (auto id = call.find("id"); id != call.end() && id->is_number_integer()) {
+      pending->id = id->dump();
     }
-    std::string json = out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+  Reply send = [pending, shell](Result<nlohmann::ordered_json> result) {
+    std::string json =
+        result.ok()
+            ? R"({"ok":true,"value":)" +
+                  result.value().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+            : R"({"ok":false,"error":)" +
+                  nlohmann::json(result.error())
+                      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    json += R"(,"id":)" + pending->id + "}";
     if (shell->on_ui_thread()) {
       pending->send(json);
     } else {
-      shell->run_on_ui([pending, json] { pending->send(json); });
+      shell->run_on_ui([pending, json = std::move(json)] { pending->send(json); });
     }
   };
-  w->shell_.dispatch_call(*w, message, std::move(send));
+  w->shell_.dispatch_call(*w, href, std::move(call), std::move(send));
 }
 
 }  // namespace qv::shell::gtk

@@ -1,22 +1,22 @@
 // Mundo privado del shell (solo documento superior): recibe las llamadas de la
 // página y las pasa al manejador de mensajes, que solo existe en este mundo.
+// La dirección va delante, separada por un salto de línea que ninguna URL contiene,
+// así la página no puede cambiarla; el texto de la llamada pasa tal cual.
 (() => {
   "use strict";
   const handler = window.webkit.messageHandlers.qv;
+  const answer = (text) => document.dispatchEvent(new CustomEvent("__qv_reply", { detail: text }));
   document.addEventListener("__qv_call", (event) => {
-    let call;
-    try {
-      call = JSON.parse(event.detail);
-    } catch (_) {
-      return;
-    }
-    const answer = (reply) =>
-      document.dispatchEvent(
-        new CustomEvent("__qv_reply", { detail: JSON.stringify(Object.assign({ id: call.id }, reply)) })
-      );
-    handler
-      .postMessage(JSON.stringify({ cmd: call.cmd, args: call.args, href: location.href }))
-      .then((text) => answer(JSON.parse(text)))
-      .catch((error) => answer({ ok: false, error: String(error) }));
+    const detail = event.detail;
+    if (typeof detail !== "string") return;
+    handler.postMessage(location.href + "\n" + detail).then(answer, (error) => {
+      let id = null;
+      try {
+        id = JSON.parse(detail).id;
+      } catch (_) {
+        return;
+      }
+      answer(JSON.stringify({ id, ok: false, error: String(error) }));
+    });
   });
 })();
