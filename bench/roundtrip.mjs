@@ -22,7 +22,7 @@ export const PATHS = {
   direct: {
     world: 'EvalPrivate',
     setup: `const handler = window.webkit.messageHandlers.qv;
-      const msg = location.href + "\n" + JSON.stringify({ id: 1, cmd: "qv_app_info", args: {} });
+      const msg = location.href + "\\n" + JSON.stringify({ id: 1, cmd: "qv_app_info", args: {} });
       const once = () => handler.postMessage(msg);
       const good = (r) => { const v = JSON.parse(r); return v.ok === true && typeof v.value.version === "string"; };`,
   },
@@ -31,7 +31,7 @@ export const PATHS = {
   refused: {
     world: 'EvalPrivate',
     setup: `const handler = window.webkit.messageHandlers.qv;
-      const msg = location.href + "\n" + JSON.stringify({ id: 1, cmd: "qv_bench_refused", args: {} });
+      const msg = location.href + "\\n" + JSON.stringify({ id: 1, cmd: "qv_bench_refused", args: {} });
       const once = () => handler.postMessage(msg);
       const good = (r) => JSON.parse(r).ok === false;`,
   },
@@ -39,7 +39,7 @@ export const PATHS = {
     world: 'EvalPrivate',
     // The same text the bridge's relay sends, behind the echo prefix.
     setup: `const handler = window.webkit.messageHandlers.qv;
-      const msg = "echo:" + location.href + "\n" + JSON.stringify({ id: 1, cmd: "qv_app_info", args: {} });
+      const msg = "echo:" + location.href + "\\n" + JSON.stringify({ id: 1, cmd: "qv_app_info", args: {} });
       const once = () => handler.postMessage(msg);
       const good = (r) => r === msg;`,
   },
