@@ -47,8 +47,9 @@ function busConfig(socketPath) {
 `;
 }
 
-function dunstConfig(script) {
+function dunstConfig(script, markup) {
   return `[global]
+    markup = ${markup ? 'full' : 'no'}
     monitor = 0
     follow = none
     notification_limit = 0
@@ -251,7 +252,7 @@ function readLog(file) {
 }
 
 // Waits until `check()` returns something truthy, re-checking when `file` changes.
-function whenFileSays(file, check, ms, what) {
+export function whenFileSays(file, check, ms, what) {
   const first = check();
   if (first) return Promise.resolve(first);
   let watcher;
@@ -276,7 +277,9 @@ function whenFileSays(file, check, ms, what) {
 export const TRAY_WATCHER = 'org.kde.StatusNotifierWatcher';
 
 // `tray`: also run a StatusNotifierWatcher, where tray icons register.
-export async function startDesktop({ tmp, screen = '1280x1024x24', tray = true }) {
+// `markup`: the notification server takes markup in bodies (and says so), as a
+// desktop's usually does.
+export async function startDesktop({ tmp, screen = '1280x1024x24', tray = true, markup = true }) {
   const dirs = {
     home: path.join(tmp, 'home'),
     data: path.join(tmp, 'data'),
@@ -389,7 +392,7 @@ export async function startDesktop({ tmp, screen = '1280x1024x24', tray = true }
       { mode: 0o755 },
     );
     const dunstrc = path.join(dirs.desk, 'dunstrc');
-    fs.writeFileSync(dunstrc, dunstConfig(recorder));
+    fs.writeFileSync(dunstrc, dunstConfig(recorder, markup));
     const ownerPromise = waitForNameOwner(bus, 'org.freedesktop.Notifications', READY_MS, 'dunst to own org.freedesktop.Notifications');
     const dunst = spawnTracked('dunst', 'dunst', ['-config', dunstrc], { env: { ...peerEnv, QV_NOTIFY_LOG: log } });
     started.push(dunst);
@@ -424,6 +427,8 @@ export async function startDesktop({ tmp, screen = '1280x1024x24', tray = true }
 
     return {
       env,
+      // The environment of the desktop's own peers, whose folders are not the program's.
+      peerEnv,
       display,
       busAddress,
       dirs,
