@@ -125,6 +125,13 @@ describe('tray icon and menu', { skip: programMissing() ?? false, timeout: 24000
     await shownAndFocused(program);
 
     await closeToTray(program);
+    // The other buttons get no action of ours. Their handlers run on the UI thread
+    // before it answers the next call, so a window they showed would be visible by now.
+    for (const method of ['ContextMenu', 'SecondaryActivate']) {
+      await item.press(method);
+      const info = await program.windowInfo('main');
+      assert.deepEqual([info.visible, info.mapped], [false, false], method);
+    }
     await item.activate();
     await shownAndFocused(program);
 
@@ -227,16 +234,20 @@ describe('tray icon and menu', { skip: programMissing() ?? false, timeout: 24000
       const program = await startProgram(desktop, ctx.servers, { env: ctx.profile() });
       t.after(() => program.kill());
       await program.waitForPageLoaded('main', primaryPage());
-      return program;
+      const host = await TrayHost.connect(desktop);
+      t.after(() => host.close());
+      return { program, host };
     }
 
     test('registers when a watcher appears, and again when it comes back', async (t) => {
-      const program = await startHere(t);
+      const { program, host } = await startHere(t);
       for (let round = 1; round <= 2; round++) {
+        const since = host.mark();
         const watcher = await startMinimalWatcher(desktop);
         t.after(() => watcher.stop());
-        const entry = await desktop.waitForTrayItem(entryOf(program));
+        const entry = await host.waitForRegistered(entryOf(program), { since });
         assert.match(entry, new RegExp(`^org\\.kde\\.StatusNotifierItem-${program.pid}-\\d+$`), `round ${round}`);
+        assert.deepEqual(await desktop.trayItems(), [entry]);
         watcher.stop();
         await waitForNameGone(desktop.bus, WATCHER, 10000);
       }
@@ -247,11 +258,12 @@ describe('tray icon and menu', { skip: programMissing() ?? false, timeout: 24000
     test('registers with a watcher that is refusing calls when its name appears', {
       todo: 'the item gives up after one refused registration',
     }, async (t) => {
-      const program = await startHere(t);
+      const { program, host } = await startHere(t);
       for (let round = 1; round <= 5; round++) {
+        const since = host.mark();
         const watcher = await startTrayWatcher(desktop);
         t.after(() => stopGroup(watcher, 3000));
-        await desktop.waitForTrayItem(entryOf(program), 5000);
+        await host.waitForRegistered(entryOf(program), { since, ms: 5000 });
         await stopGroup(watcher, 3000);
         await waitForNameGone(desktop.bus, WATCHER, 10000);
       }

@@ -88,15 +88,42 @@ export class TrayHost {
     this.waiters = new Set();
     bus.on('message', (msg) => {
       if (msg.type !== dbus.MessageType.SIGNAL) return;
-      if (msg.interface !== ITEM_IFACE && msg.interface !== MENU_IFACE) return;
+      if (![ITEM_IFACE, MENU_IFACE, TRAY_WATCHER].includes(msg.interface)) return;
       this.log.push({ sender: msg.sender, path: msg.path, member: msg.member, body: msg.body });
       for (const w of this.waiters) w();
     });
   }
 
-  // A connection of its own, as a panel has.
+  // A connection of its own, as a panel has; it hears of registrations from now on.
   static async connect(desktop) {
-    return new TrayHost(await connectBus(desktop.busAddress));
+    const host = new TrayHost(await connectBus(desktop.busAddress));
+    await host.addMatch(`type='signal',interface='${TRAY_WATCHER}',member='StatusNotifierItemRegistered'`);
+    return host;
+  }
+
+  mark() {
+    return this.log.length;
+  }
+
+  // Resolves with the first entry registered after `since` that `predicate` accepts,
+  // as the watcher announces it: a watcher that has just appeared may not answer
+  // calls yet, but its signal means it has taken the item.
+  waitForRegistered(predicate, { since = 0, ms = WAIT_MS } = {}) {
+    const find = () =>
+      this.log
+        .slice(since)
+        .find((s) => s.member === 'StatusNotifierItemRegistered' && predicate(s.body[0]))?.body[0];
+    const hit = find();
+    if (hit) return Promise.resolve(hit);
+    let waiter;
+    const found = new Promise((resolve) => {
+      waiter = () => {
+        const e = find();
+        if (e) resolve(e);
+      };
+      this.waiters.add(waiter);
+    });
+    return withTimeout(found, ms, 'waiting for a tray item to register').finally(() => this.waiters.delete(waiter));
   }
 
   close() {
@@ -203,9 +230,14 @@ export class TrayItem {
     return { width, height, argb: Buffer.from(argb) };
   }
 
-  // The primary button's click, as a panel reports it.
+  // A click as a panel reports it: "Activate" for the primary button,
+  // "SecondaryActivate" for the middle one, "ContextMenu" for the secondary one.
+  press(method, x = 0, y = 0) {
+    return this.host.call(this.service, this.path, ITEM_IFACE, method, 'ii', [x, y]);
+  }
+
   activate(x = 0, y = 0) {
-    return this.host.call(this.service, this.path, ITEM_IFACE, 'Activate', 'ii', [x, y]);
+    return this.press('Activate', x, y);
   }
 
   async menu() {
