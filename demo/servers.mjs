@@ -22,6 +22,7 @@ const TYPES = {
   '.css': 'text/css; charset=utf-8',
   '.webmanifest': 'application/manifest+json; charset=utf-8',
   '.png': 'image/png',
+  '.txt': 'text/plain; charset=utf-8',
 };
 
 // Routes per server kind: request path -> file in demo/app.
@@ -32,6 +33,7 @@ const ROUTES = {
     '/style.css': 'style.css',
     '/manifest.webmanifest': 'manifest.webmanifest',
     '/framed': 'framed.html',
+    '/nota.txt': 'nota.txt',
   },
   other: {
     '/': 'other.html',

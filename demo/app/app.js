@@ -1,13 +1,31 @@
-// The demo messenger: a few contacts and their chats, kept in memory.
+// The demo messenger: a few contacts and their chats, kept in memory, and the tools
+// that exercise the desktop program by hand: unread count in the title, browser
+// notifications, toast cards, links and window openings.
 'use strict';
 (() => {
+  const PRODUCT = 'Qorva Messenger';
+  const PRIMARY = '{{PRIMARY}}';
+  const SECONDARY = '{{SECONDARY}}';
+  const OTHER_HOST = location.hostname === PRIMARY ? SECONDARY : PRIMARY;
   const contacts = [
-    { id: 'ana', name: 'Ana García', color: '#f97316', messages: ['¡Hola! ¿Quedamos mañana?'] },
-    { id: 'luis', name: 'Luis Martín', color: '#22c55e', messages: ['Te envío el documento luego.'] },
-    { id: 'marta', name: 'Marta Ruiz', color: '#a855f7', messages: [] },
+    { id: 'ana', name: 'Ana García', color: '#f97316', messages: ['¡Hola! ¿Quedamos mañana?'], unread: 0 },
+    { id: 'luis', name: 'Luis Martín', color: '#22c55e', messages: ['Te envío el documento luego.'], unread: 0 },
+    { id: 'marta', name: 'Marta Ruiz', color: '#a855f7', messages: [], unread: 0 },
   ];
+  const incoming = ['¿Tienes un momento?', 'Ya he llegado.', '¡Qué buena noticia!', 'Te llamo en cinco minutos.'];
   const $ = (id) => document.getElementById(id);
   let current = null;
+  let received = 0;
+
+  const status = (text) => {
+    $('status').textContent = text;
+  };
+
+  // The count of unread messages goes at the start of the title: "(3) Qorva Messenger".
+  function renderTitle() {
+    const unread = contacts.reduce((sum, c) => sum + c.unread, 0);
+    document.title = unread > 0 ? `(${unread}) ${PRODUCT}` : PRODUCT;
+  }
 
   function renderContacts() {
     const list = $('contacts');
@@ -23,6 +41,13 @@
       avatar.style.background = c.color;
       avatar.textContent = c.name[0];
       button.append(avatar, c.name);
+      if (c.unread > 0) {
+        const badge = document.createElement('span');
+        badge.className = 'unread';
+        badge.textContent = String(c.unread);
+        badge.setAttribute('aria-label', c.unread === 1 ? '1 mensaje sin leer' : `${c.unread} mensajes sin leer`);
+        button.append(badge);
+      }
       button.addEventListener('click', () => openChat(c.id));
       li.append(button);
       list.append(li);
@@ -39,18 +64,72 @@
     }
   }
 
-  // Opens the chat with that contact id; an unknown id changes nothing.
+  // Opens the chat with that contact id and marks it read; an unknown id changes nothing.
   function openChat(id) {
     const contact = contacts.find((c) => c.id === String(id));
     if (!contact) return false;
     current = contact;
+    contact.unread = 0;
     $('placeholder').hidden = true;
     $('conversation').hidden = false;
     $('chat-name').textContent = contact.name;
     renderContacts();
     renderMessages();
+    renderTitle();
     $('text').focus();
     return true;
+  }
+
+  // Notifications as the web application shows them: only with permission and with
+  // its own preference on ("qv_notify", which the desktop program turns on).
+  function wantsNotifications() {
+    try {
+      return Notification.permission === 'granted' && localStorage.getItem('qv_notify') === '1';
+    } catch (_) {
+      return false;
+    }
+  }
+
+  // A message from a contact: unread unless its chat is open, and a notification.
+  function receive(id) {
+    const contact = contacts.find((c) => c.id === id);
+    if (!contact) return;
+    const text = incoming[received % incoming.length];
+    received += 1;
+    contact.messages.push(text);
+    if (contact !== current) contact.unread += 1;
+    if (contact === current) renderMessages();
+    renderContacts();
+    renderTitle();
+    if (wantsNotifications()) new Notification(contact.name, { body: text, tag: `chat-${contact.id}` });
+    status(`Mensaje de ${contact.name}: ${text}`);
+  }
+
+  async function notifyNow() {
+    if (typeof Notification === 'undefined') return status('Este navegador no tiene avisos.');
+    const permission = Notification.permission === 'granted' ? 'granted' : await Notification.requestPermission();
+    if (permission !== 'granted') return status('Los avisos no están permitidos.');
+    new Notification(PRODUCT, { body: 'Esto es un aviso de prueba.' });
+    return status('Aviso enviado.');
+  }
+
+  // Toast cards through the desktop object; the outcome is shown either way.
+  async function toast(kind) {
+    const desktop = window.QorvaDesktop;
+    if (!desktop || typeof desktop.alert !== 'function') return status('Las tarjetas solo existen en el escritorio.');
+    const c = contacts[0];
+    const text = kind === 'message' ? incoming[0] : '';
+    try {
+      await desktop.alert({ kind, id: c.id, name: c.name, text, color: c.color, avatar: '' });
+      return status(kind === 'message' ? `Tarjeta de mensaje de ${c.name} pedida.` : `Tarjeta de ${c.name} conectada pedida.`);
+    } catch (error) {
+      return status(`No se pudo mostrar la tarjeta: ${error instanceof Error ? error.message : error}`);
+    }
+  }
+
+  function openWindow(url) {
+    const opened = window.open(url, '_blank');
+    status(opened === null ? `${url}: se abrió fuera de esta ventana.` : `${url}: abierto por el navegador.`);
   }
 
   $('composer').addEventListener('submit', (event) => {
@@ -62,7 +141,17 @@
     renderMessages();
   });
 
+  for (const c of contacts) $('sender').append(new Option(c.name, c.id));
+  $('receive').addEventListener('click', () => receive($('sender').value));
+  $('notify').addEventListener('click', () => notifyNow());
+  $('toast-online').addEventListener('click', () => toast('online'));
+  $('toast-message').addEventListener('click', () => toast('message'));
+  $('open-external').addEventListener('click', () => openWindow('https://example.org/ventana'));
+  $('open-other-host').addEventListener('click', () => openWindow(`https://${OTHER_HOST}/`));
+  for (const id of ['link-other-host', 'link-other-host-blank']) $(id).href = `https://${OTHER_HOST}/`;
+
   window.openChat = openChat;
   if (window.QorvaDesktop && typeof window.QorvaDesktop === 'object') window.QorvaDesktop.openChat = openChat;
   renderContacts();
+  renderTitle();
 })();
