@@ -40,7 +40,8 @@ describe('close to tray', { skip: programMissing() ?? false, timeout: 120000 }, 
     assert.equal(hint.desktopEntry, 'com.mirtalo.messenger');
     assert.equal(fs.readFileSync(path.join(appData(profile), 'tray-hint-shown'), 'utf8'), '1');
     assert.equal(exited(program.child), false, 'the program ended on close');
-    assert.deepEqual((await ctx.desktop.clientWindows()).filter((w) => w.pid === program.pid), []);
+    // Gone from the window manager's list too (it may take the unmap a moment later).
+    await ctx.desktop.waitForClientWindows((all) => !all.some((w) => w.pid === program.pid));
 
     // The geometry is stored at the close: a full record for "main".
     const state = JSON.parse(fs.readFileSync(path.join(appData(profile), '.window-state.json'), 'utf8'));

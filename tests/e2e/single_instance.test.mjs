@@ -86,7 +86,8 @@ describe('start-up and single instance', { skip: programMissing() ?? false, time
     assert.deepEqual(codes, others.map(() => 0));
     assert.equal(exited(program.child), false, 'the instance that owns the lock still runs');
     await program.waitForShown('main');
-    assert.equal((await ctx.desktop.clientWindows()).filter((w) => w.title === 'Qorva Messenger').length, 1);
+    const managed = await ctx.desktop.waitForClientWindows((all) => all.some((w) => w.pid === program.pid));
+    assert.equal(managed.filter((w) => w.title === 'Qorva Messenger').length, 1);
     assert.equal(await program.stop(), 0);
   });
 });

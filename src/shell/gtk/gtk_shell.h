@@ -71,6 +71,7 @@ class GtkWebWindow final : public Window {
   static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
   static void on_map(GtkWidget*, gpointer self);
+  static gboolean on_map_event(GtkWidget*, GdkEvent*, gpointer self);
   static void on_unmap(GtkWidget*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
@@ -92,6 +93,8 @@ class GtkWebWindow final : public Window {
   bool maximized_ = false;
   bool fullscreen_ = false;
   bool maximize_on_map_ = false;
+  bool hidden_maximized_ = false;
+  bool hidden_fullscreen_ = false;
   bool destroyed_ = false;
   int last_x_ = 0, last_y_ = 0, last_w_ = 0, last_h_ = 0;
   bool have_geometry_ = false;

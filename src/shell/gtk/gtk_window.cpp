@@ -133,6 +133,7 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowOptions& options)
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
   g_signal_connect(window_, "map", G_CALLBACK(on_map), this);
+  g_signal_connect(window_, "map-event", G_CALLBACK(on_map_event), this);
   g_signal_connect(window_, "unmap", G_CALLBACK(on_unmap), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
@@ -159,6 +160,8 @@ Result<void> GtkWebWindow::show() {
     // Some window managers forget the position of a hidden window.
     gtk_window_move(window_, hidden_at_->first, hidden_at_->second);
     hidden_at_.reset();
+    if (hidden_maximized_) (void)set_maximized(true);
+    if (hidden_fullscreen_) gtk_window_fullscreen(window_);
   }
   gtk_widget_show(GTK_WIDGET(window_));
   return {};
@@ -169,6 +172,10 @@ Result<void> GtkWebWindow::hide() {
     int x = 0, y = 0;
     gtk_window_get_position(window_, &x, &y);
     hidden_at_ = std::make_pair(x, y);
+    // X window managers drop these states from a withdrawn window; a hidden window
+    // keeps them here, as it does on other desktops, and gets them back when shown.
+    hidden_maximized_ = gtk_window_is_maximized(window_) != 0;
+    hidden_fullscreen_ = fullscreen_;
   }
   gtk_widget_hide(GTK_WIDGET(window_));
   return {};
@@ -213,13 +220,14 @@ Result<bool> GtkWebWindow::is_minimized() {
   return minimized_;
 }
 Result<bool> GtkWebWindow::is_maximized() {
+  if (hidden_at_) return hidden_maximized_;
   return gtk_window_is_maximized(window_) != 0;
 }
 Result<bool> GtkWebWindow::is_decorated() {
   return gtk_window_get_decorated(window_) != 0;
 }
 Result<bool> GtkWebWindow::is_fullscreen() {
-  return fullscreen_;
+  return hidden_at_ ? hidden_fullscreen_ : fullscreen_;
 }
 
 Result<Rect> GtkWebWindow::inner_size() {
@@ -370,6 +378,9 @@ gboolean GtkWebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
 
 gboolean GtkWebWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer self) {
   auto* w = static_cast<GtkWebWindow*>(self);
+  // A hidden window is not moved by the user; what the window manager does to it
+  // after it left the screen is not its geometry.
+  if (w->hidden_at_) return FALSE;
   int x = 0, y = 0, width = 0, height = 0;
   gtk_window_get_position(w->window_, &x, &y);
   gtk_window_get_size(w->window_, &width, &height);
@@ -416,12 +427,18 @@ gboolean GtkWebWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
   return FALSE;
 }
 
-void GtkWebWindow::on_map(GtkWidget*, gpointer self) {
+gboolean GtkWebWindow::on_map_event(GtkWidget*, GdkEvent*, gpointer self) {
+  // Now managed by the window manager, which takes the request as for any window.
   auto* w = static_cast<GtkWebWindow*>(self);
   if (w->maximize_on_map_) {
     w->maximize_on_map_ = false;
     gtk_window_maximize(w->window_);
   }
+  return FALSE;
+}
+
+void GtkWebWindow::on_map(GtkWidget*, gpointer self) {
+  auto* w = static_cast<GtkWebWindow*>(self);
   if (w->shell_.observe_event) w->shell_.observe_event(w->label_, "mapped");
 }
 

@@ -1,6 +1,6 @@
 // A private test desktop: Xvfb, openbox, a session bus of its own and dunst as the
 // notification server. Every step waits for its peer to say it is ready.
-import { execFile, spawnSync } from 'node:child_process';
+import { execFile, spawn, spawnSync } from 'node:child_process';
 import { once } from 'node:events';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -507,6 +507,33 @@ export async function startDesktop({ tmp, screen = '1280x1024x24', tray = true, 
           }
         }
         return out;
+      },
+      // Resolves with the managed windows once `predicate(windows)` holds, checking
+      // again whenever the window manager changes its client list.
+      async waitForClientWindows(predicate, ms = 10000, what = 'the managed windows') {
+        const spy = spawn('xprop', ['-spy', '-root', '-notype', '_NET_CLIENT_LIST'], {
+          env,
+          stdio: ['ignore', 'pipe', 'ignore'],
+        });
+        try {
+          let last = [];
+          const deadline = Date.now() + ms;
+          const changes = (async function* () {
+            for await (const chunk of spy.stdout) yield chunk;
+          })();
+          for (;;) {
+            last = await this.clientWindows();
+            if (predicate(last)) return last;
+            const left = deadline - Date.now();
+            if (left <= 0) throw new Error(`waiting for ${what}: last ${JSON.stringify(last)}`);
+            let timer;
+            const timeout = new Promise((resolve) => { timer = setTimeout(resolve, left); });
+            await Promise.race([changes.next(), timeout]);
+            clearTimeout(timer);
+          }
+        } finally {
+          spy.kill();
+        }
       },
       // Frame sizes the window manager put around a client window.
       async frameExtents(id) {

@@ -226,10 +226,14 @@ export class Program {
   }
 
   // The X window of this process that the window manager manages.
+  // A window just mapped may not be in the window manager's list yet: wait for it.
   async xWindow() {
-    const mine = (await this.desktop.clientWindows()).filter((w) => w.pid === this.pid);
-    if (mine.length !== 1) throw new Error(`expected one managed window of pid ${this.pid}, found ${JSON.stringify(mine)}`);
-    return mine[0].id;
+    const all = await this.desktop.waitForClientWindows(
+      (windows) => windows.filter((w) => w.pid === this.pid).length === 1,
+      WAIT_MS,
+      `one managed window of pid ${this.pid}`,
+    );
+    return all.find((w) => w.pid === this.pid).id;
   }
 
   // SIGTERM, as the session's end sends it; resolves with the exit code once the
