@@ -12,6 +12,12 @@ struct Rect {
   std::int64_t height = 0;
 };
 
+// Device-independent pixels.
+struct Point {
+  double x = 0;
+  double y = 0;
+};
+
 struct Monitor {
   Rect bounds;     // physical pixels
   Rect work_area;  // physical pixels

@@ -21,7 +21,7 @@ struct WindowOptions {
   int min_width = 0;  // 0: no minimum
   int min_height = 0;
   bool centered = false;
-  std::optional<Rect> position;  // outer top-left, physical pixels (width/height unused)
+  std::optional<Point> position;  // outer top-left, device-independent pixels
   bool visible = true;
   bool decorated = true;
   bool resizable = true;
@@ -31,6 +31,7 @@ struct WindowOptions {
   bool shadow = true;
   bool focus_on_show = true;     // false: shown without taking the focus
   bool restore_geometry = true;  // let the window-state store apply a stored record
+  bool lightweight = false;      // a small view: software rendering, no GPU compositing
   std::optional<Image> icon;     // none: the default window icon
   std::string page_script;       // top-level document, every load, before the page's scripts
   std::string related_to;        // label of a window whose web process this one shares
@@ -48,7 +49,8 @@ class Window {
   virtual Result<void> hide() = 0;
   virtual Result<void> unminimize() = 0;
   virtual Result<void> focus() = 0;
-  virtual Result<void> close() = 0;
+  virtual Result<void> close() = 0;    // asks, as the title bar's button does
+  virtual Result<void> destroy() = 0;  // closes at once, without a close request
   virtual Result<void> request_attention() = 0;
 
   virtual Result<bool> is_visible() = 0;  // minimised counts as shown

@@ -45,6 +45,12 @@ Result<void> FakeWindow::close() {
   return r;
 }
 
+Result<void> FakeWindow::destroy() {
+  auto r = act(WindowOp::destroy, "destroy");
+  if (r) state.closed = true;
+  return r;
+}
+
 Result<void> FakeWindow::request_attention() {
   auto r = act(WindowOp::request_attention, "request_attention");
   if (r) ++state.attention_requests;

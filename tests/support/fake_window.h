@@ -16,6 +16,7 @@ enum class WindowOp {
   unminimize,
   focus,
   close,
+  destroy,
   request_attention,
   is_visible,
   is_focused,
@@ -75,6 +76,7 @@ class FakeWindow : public shell::Window {
   Result<void> unminimize() override;
   Result<void> focus() override;
   Result<void> close() override;
+  Result<void> destroy() override;
   Result<void> request_attention() override;
 
   Result<bool> is_visible() override { return query(WindowOp::is_visible, state.visible); }

@@ -36,6 +36,7 @@ class GtkWebWindow final : public Window {
   Result<void> unminimize() override;
   Result<void> focus() override;
   Result<void> close() override;
+  Result<void> destroy() override;
   Result<void> request_attention() override;
   Result<bool> is_visible() override;
   Result<bool> is_focused() override;

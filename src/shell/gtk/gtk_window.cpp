@@ -85,6 +85,10 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowOptions& options)
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  if (options.lightweight) {
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, options.title.c_str());
@@ -119,9 +123,8 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowOptions& options)
   }
   if (options.centered) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
   if (options.position) {
-    double scale = scale_factor();
-    gtk_window_move(window_, to_logical(options.position->x, scale),
-                    to_logical(options.position->y, scale));
+    gtk_window_move(window_, static_cast<int>(std::lround(options.position->x)),
+                    static_cast<int>(std::lround(options.position->y)));
   }
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
@@ -202,6 +205,11 @@ Result<void> GtkWebWindow::focus() {
 
 Result<void> GtkWebWindow::close() {
   gtk_window_close(window_);
+  return {};
+}
+
+Result<void> GtkWebWindow::destroy() {
+  if (!destroyed_) gtk_widget_destroy(GTK_WIDGET(window_));
   return {};
 }
 
