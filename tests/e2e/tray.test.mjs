@@ -255,9 +255,7 @@ describe('tray icon and menu', { skip: programMissing() ?? false, timeout: 24000
 
     // This watcher takes its name a moment before it serves its object, and an item
     // that calls in that moment is refused; the item has to try again.
-    test('registers with a watcher that is refusing calls when its name appears', {
-      todo: 'the item gives up after one refused registration',
-    }, async (t) => {
+    test('registers with a watcher that is refusing calls when its name appears', async (t) => {
       const { program, host } = await startHere(t);
       for (let round = 1; round <= 5; round++) {
         const since = host.mark();

@@ -54,6 +54,7 @@ Result<void> DbusNotifier::start() {
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto* self = static_cast<DbusNotifier*>(data);
         GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+        self->caps_known_ = true;
         if (reply != nullptr) {
           GVariantIter* caps = nullptr;
           g_variant_get(reply, "(as)", &caps);
@@ -64,6 +65,7 @@ Result<void> DbusNotifier::start() {
           g_variant_iter_free(caps);
           g_variant_unref(reply);
         }
+        for (auto& [title, body] : std::exchange(self->waiting_, {})) self->send(title, body);
         g_object_unref(source);
       },
       this);
@@ -76,6 +78,15 @@ Result<void> DbusNotifier::notify(const std::string& title, const std::string& b
       !g_utf8_validate(body.c_str(), static_cast<gssize>(body.size()), nullptr)) {
     return fail("no se pudo crear la notificación: texto no válido");
   }
+  if (!caps_known_) {
+    waiting_.emplace_back(title, body);
+    return {};
+  }
+  send(title, body);
+  return {};
+}
+
+void DbusNotifier::send(const std::string& title, const std::string& body) {
   std::string shown = body_markup_ ? escape_markup(body) : body;
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
@@ -86,7 +97,6 @@ Result<void> DbusNotifier::notify(const std::string& title, const std::string& b
   // Queued and shown in the background; the server's own failures are not ours.
   g_dbus_connection_call(bus_, kName, kPath, kName, "Notify", params, G_VARIANT_TYPE("(u)"),
                          G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr, nullptr);
-  return {};
 }
 
 }  // namespace qv::shell::gtk

@@ -3,8 +3,9 @@
 
 #include <gio/gio.h>
 
-#include <atomic>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "shell/facilities.h"
 
@@ -24,7 +25,12 @@ class DbusNotifier final : public Notifier {
   std::string desktop_entry_;
   GDBusConnection* bus_ = nullptr;
   std::string bus_error_;
-  std::atomic<bool> body_markup_{false};
+  void send(const std::string& title, const std::string& body);
+
+  bool caps_known_ = false;
+  bool body_markup_ = false;
+  // Sent once the server has said whether it reads markup (an answer or an error).
+  std::vector<std::pair<std::string, std::string>> waiting_;
 };
 
 // Notification servers may read the body as markup; this keeps text as text.

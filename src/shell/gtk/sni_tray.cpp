@@ -15,6 +15,8 @@ constexpr const char* kMenuPath = "/MenuBar";
 constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
 constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
+constexpr int kRegisterAttempts = 20;
+constexpr guint kRegisterRetryMs = 100;
 
 constexpr const char* kItemXml = R"xml(<node>
   <interface name="org.kde.StatusNotifierItem">
@@ -58,6 +60,7 @@ SniTray::SniTray(GtkShell& shell, TrayOptions options)
     : shell_(shell), options_(std::move(options)) {}
 
 SniTray::~SniTray() {
+  if (retry_source_ != 0) g_source_remove(retry_source_);
   if (watch_id_ != 0) g_bus_unwatch_name(watch_id_);
   if (name_id_ != 0) g_bus_unown_name(name_id_);
   if (bus_ != nullptr && object_id_ != 0) g_dbus_connection_unregister_object(bus_, object_id_);
@@ -147,9 +150,39 @@ Result<void> SniTray::start() {
 }
 
 void SniTray::register_with_watcher() {
-  g_dbus_connection_call(bus_, kWatcherName, kWatcherPath, kWatcherName,
-                         "RegisterStatusNotifierItem", g_variant_new("(s)", bus_name_.c_str()),
-                         nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+  if (retry_source_ != 0) {
+    g_source_remove(retry_source_);
+    retry_source_ = 0;
+  }
+  attempts_ = 0;
+  try_register();
+}
+
+void SniTray::try_register() {
+  ++attempts_;
+  g_dbus_connection_call(
+      bus_, kWatcherName, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
+      g_variant_new("(s)", bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+        auto* self = static_cast<SniTray*>(data);
+        if (reply != nullptr) {
+          g_variant_unref(reply);
+          return;
+        }
+        // A watcher may own its name a moment before it answers: ask again, a few times.
+        if (self->attempts_ >= kRegisterAttempts || self->retry_source_ != 0) return;
+        self->retry_source_ = g_timeout_add(
+            kRegisterRetryMs,
+            [](gpointer p) -> gboolean {
+              auto* tray = static_cast<SniTray*>(p);
+              tray->retry_source_ = 0;
+              tray->try_register();
+              return G_SOURCE_REMOVE;
+            },
+            self);
+      },
+      this);
 }
 
 void SniTray::emit(const char* signal) {

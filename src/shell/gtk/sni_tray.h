@@ -35,6 +35,7 @@ class SniTray final : public TrayIcon {
   static GVariant* on_property(GDBusConnection*, const char*, const char*, const char*, const char*,
                                GError**, gpointer);
   void register_with_watcher();
+  void try_register();
   void emit(const char* signal);
   GVariant* pixmap() const;
 
@@ -45,6 +46,8 @@ class SniTray final : public TrayIcon {
   guint object_id_ = 0;
   guint name_id_ = 0;
   guint watch_id_ = 0;
+  guint retry_source_ = 0;
+  int attempts_ = 0;
   DbusmenuServer* menu_server_ = nullptr;
   DbusmenuMenuitem* menu_root_ = nullptr;
   std::map<std::string, DbusmenuMenuitem*, std::less<>> items_;
