@@ -2,6 +2,8 @@
 
 #include "main_window.h"
 #include "shell/args.h"
+#include "toasts/alert_request.h"
+#include "toasts/shell_toast_host.h"
 #include "tray.h"
 
 namespace qv {
@@ -110,7 +112,26 @@ shell::CommandHandler make_command_handler(const AppSettings& settings,
     } else if (name == "qv_set_autostart") {
       result = set_autostart(shell, call.args);
     } else if (name == "qv_alert" || name == "qv_toast_close" || name == "qv_toast_click") {
-      result = fail("Los avisos de escritorio aún no están disponibles");
+      // The toast commands run on the worker pool; their window work is done on the
+      // UI thread by the host, and the reply comes when the task ends.
+      shell.spawn([&shell, state, name, args = std::move(call.args), label = call.window_label,
+                   reply = std::move(call.reply)]() mutable {
+        toasts::ShellToastHost host(shell);
+        if (name == "qv_alert") {
+          auto request = toasts::decode_alert(args);
+          if (!request) return reply(fail(request.error()));
+          auto shown = state->toasts.show_toast(host, request.value().kind, request.value().key,
+                                                std::move(request.value().payload));
+          return reply(shown ? Result<Json>(Json()) : Result<Json>(fail(shown.error())));
+        }
+        if (name == "qv_toast_click") {
+          state->toasts.click(host, label);
+        } else {
+          (void)state->toasts.close_toast(host, label);
+        }
+        reply(Json());
+      });
+      return true;
     } else {
       return false;
     }

@@ -11,6 +11,7 @@
 
 #include "app_settings.h"
 #include "shell/shell.h"
+#include "toasts/toasts.h"
 
 namespace qv {
 
@@ -19,9 +20,10 @@ inline constexpr std::string_view kCommandNames[] = {
     "qv_set_autostart", "qv_alert",  "qv_toast_close",   "qv_toast_click",
 };
 
-// State behind the commands: the last reported unread count.
+// State behind the commands: the last reported unread count and the toast registry.
 struct CommandState {
   std::atomic<std::uint32_t> last_unread{0};
+  toasts::Toasts toasts;
 };
 
 shell::CommandHandler make_command_handler(const AppSettings& settings,

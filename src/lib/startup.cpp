@@ -53,7 +53,9 @@ Result<int> start(shell::Builder& builder, const AppSettings& settings,
   builder.add_link_opener();
   builder.add_window_state({".window-state.json"});
 
-  builder.set_command_handler(make_command_handler(settings, std::make_shared<CommandState>()));
+  auto state = std::make_shared<CommandState>();
+  builder.set_command_handler(make_command_handler(settings, state));
+  builder.manage(state);  // the toast registry, empty, kept for the life of the shell
   builder.set_setup(
       [&settings, args](shell::Shell& shell) { return set_up(shell, settings, args); });
   builder.set_window_event_hook(on_window_event);

@@ -70,9 +70,9 @@ TEST(Startup, InstallsFacilitiesInOrderThenRuns) {
   auto code = start(builder, app, {"qorva-messenger"});
   ASSERT_TRUE(code) << code.error();
   EXPECT_EQ(code.value(), 0);
-  EXPECT_EQ(builder.order, (std::vector<std::string>{"single-instance", "autostart",
-                                                     "notifications", "link-opener", "window-state",
-                                                     "commands", "setup", "event-hook", "run"}));
+  EXPECT_EQ(builder.order, (std::vector<std::string>{
+                               "single-instance", "autostart", "notifications", "link-opener",
+                               "window-state", "commands", "state", "setup", "event-hook", "run"}));
   EXPECT_EQ(builder.autostart.app_name, "Qorva Messenger");
   EXPECT_EQ(builder.autostart.args, std::vector<std::string>{"--minimized"});
   EXPECT_EQ(builder.state_file, ".window-state.json");

@@ -1,0 +1,122 @@
+#include "toasts/shell_toast_host.h"
+
+#include <future>
+#include <string_view>
+
+#include "main_window.h"
+
+namespace qv::toasts {
+namespace {
+
+// Runs fn on the UI thread and waits for its value. Nothing on the UI thread takes
+// the registry's lock, so the wait cannot deadlock.
+template <class F>
+auto on_ui(shell::Shell& shell, F fn) -> decltype(fn()) {
+  if (shell.on_ui_thread()) return fn();
+  std::packaged_task<decltype(fn())()> task(std::move(fn));
+  auto result = task.get_future();
+  shell.run_on_ui([&task] { task(); });
+  return result.get();
+}
+
+bool is_card(const shell::Window* w) {
+  return w != nullptr && std::string_view(w->label()).rfind("toast-", 0) == 0;
+}
+
+}  // namespace
+
+shell::WindowOptions card_window_options(const CardWindow& card, const std::string& related_to) {
+  shell::WindowOptions o;
+  o.label = card.label;
+  o.url = kToastPage;
+  o.title = kToastTitle;
+  o.width = 340;
+  o.height = 112;
+  o.position = shell::Point{card.x, card.y};
+  o.visible = true;
+  o.decorated = false;
+  o.shadow = false;
+  o.resizable = false;
+  o.always_on_top = true;
+  o.skip_taskbar = true;
+  o.transparent = true;
+  o.focus_on_show = false;
+  // Labels start again at "toast-0" every run: a stored place would put a new card
+  // where an old card of that label once sat.
+  o.restore_geometry = false;
+  o.lightweight = true;
+  o.page_script = card.data_script;
+  o.related_to = related_to;
+  return o;
+}
+
+namespace {
+
+std::optional<WorkArea> main_window_work_area(shell::Shell& shell) {
+  std::optional<shell::Monitor> monitor;
+  if (shell::Window* main = shell.find_window(kMainLabel)) monitor = shell.monitor_of(*main);
+  if (!monitor) {
+    for (const auto& m : shell.monitors()) {
+      if (m.primary) monitor = m;
+    }
+  }
+  if (!monitor) return std::nullopt;
+  const auto& a = monitor->work_area;
+  return WorkArea{static_cast<double>(a.x), static_cast<double>(a.y), static_cast<double>(a.width),
+                  static_cast<double>(a.height), monitor->scale};
+}
+
+}  // namespace
+
+std::optional<WorkArea> ShellToastHost::work_area() {
+  return on_ui(shell_, [this] { return main_window_work_area(shell_); });
+}
+
+Result<void> ShellToastHost::create_card(const CardWindow& card) {
+  return on_ui(shell_, [this, &card]() -> Result<void> {
+    // Cards cost no web process of their own: they join the main window's, or a
+    // live card's when there is no main window.
+    std::string related;
+    if (shell_.find_window(kMainLabel) != nullptr) {
+      related = kMainLabel;
+    } else {
+      for (shell::Window* w : shell_.windows()) {
+        if (is_card(w)) {
+          related = w->label();
+          break;
+        }
+      }
+    }
+    auto created = shell_.create_window(card_window_options(card, related));
+    if (!created) return fail(created.error());
+    return {};
+  });
+}
+
+bool ShellToastHost::exists(const std::string& label) {
+  return on_ui(shell_, [this, &label] { return shell_.find_window(label) != nullptr; });
+}
+
+void ShellToastHost::destroy(const std::string& label) {
+  on_ui(shell_, [this, &label] {
+    if (shell::Window* w = shell_.find_window(label)) (void)w->destroy();
+  });
+}
+
+void ShellToastHost::move(const std::string& label, std::int32_t x, std::int32_t y) {
+  on_ui(shell_, [this, &label, x, y] {
+    if (shell::Window* w = shell_.find_window(label)) (void)w->set_outer_position(x, y);
+  });
+}
+
+void ShellToastHost::evaluate(const std::string& label, const std::string& script) {
+  on_ui(shell_, [this, &label, &script] {
+    if (shell::Window* w = shell_.find_window(label)) (void)w->evaluate_script(script);
+  });
+}
+
+void ShellToastHost::show_main_window() {
+  on_ui(shell_, [this] { qv::show_main_window(shell_); });
+}
+
+}  // namespace qv::toasts
