@@ -100,6 +100,9 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowOptions& options)
     gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
   gtk_window_set_resizable(window_, options.resizable);
+  // A fixed-size window takes its web view's request as its size.
+  if (!options.resizable)
+    gtk_widget_set_size_request(GTK_WIDGET(view_), options.width, options.height);
   gtk_window_set_decorated(window_, options.decorated);
   gtk_window_set_keep_above(window_, options.always_on_top);
   gtk_window_set_skip_taskbar_hint(window_, options.skip_taskbar);
