@@ -26,8 +26,9 @@ std::string describe_float(double value) {
   return json(value).dump();
 }
 
-// What arrived, in the reader's words: "string \"x\"", "integer -1", "map", ...
-std::string unexpected(const json& value) {
+}  // namespace
+
+std::string describe_value(const json& value) {
   switch (value.type()) {
     case json::value_t::null:
       return "null";
@@ -54,12 +55,14 @@ std::string unexpected(const json& value) {
   return "unknown value";
 }
 
+namespace {
+
 std::string invalid_type(const json& value, std::string_view expected) {
-  return "invalid type: " + unexpected(value) + ", expected " + std::string(expected);
+  return "invalid type: " + describe_value(value) + ", expected " + std::string(expected);
 }
 
 std::string invalid_value(const json& value, std::string_view expected) {
-  return "invalid value: " + unexpected(value) + ", expected " + std::string(expected);
+  return "invalid value: " + describe_value(value) + ", expected " + std::string(expected);
 }
 
 const json* lookup(const json& args, std::string_view key) {

@@ -22,6 +22,10 @@ Result<std::uint32_t> arg_u32(const nlohmann::json& args, std::string_view key,
 Result<nlohmann::json> arg_value(const nlohmann::json& args, std::string_view key,
                                  std::string_view command);
 
+// What arrived, in the JSON reader's words: "null", "string \"x\"", "integer -1",
+// "map", ... (long strings cut), for mismatch details of decoders elsewhere.
+std::string describe_value(const nlohmann::json& value);
+
 // The failure texts themselves, for decoders elsewhere.
 std::string missing_key_text(std::string_view key, std::string_view command);
 std::string mismatch_text(std::string_view key, std::string_view command, std::string_view detail);

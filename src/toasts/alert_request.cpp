@@ -57,37 +57,9 @@ std::string shorten(std::string_view text, std::size_t limit) {
   return std::string(text);
 }
 
-// What arrived, in the reader's words: "null", "string \"x\"", "map", ...
-std::string describe(const json& value) {
-  switch (value.type()) {
-    case json::value_t::null:
-      return "null";
-    case json::value_t::boolean:
-      return value.get<bool>() ? "boolean true" : "boolean false";
-    case json::value_t::number_integer:
-      return "integer " + std::to_string(value.get<std::int64_t>());
-    case json::value_t::number_unsigned:
-      return "integer " + std::to_string(value.get<std::uint64_t>());
-    case json::value_t::number_float:
-      return "floating point " + identity_key(value);
-    case json::value_t::string:
-      // An avatar can be large: the description only has to show its start.
-      return "string " + json_string(shorten(value.get_ref<const std::string&>(), 33));
-    case json::value_t::object:
-      return "map";
-    case json::value_t::array:
-      return "sequence";
-    case json::value_t::binary:
-      return "byte array";
-    case json::value_t::discarded:
-      break;
-  }
-  return "unknown value";
-}
-
 Error mismatch(std::string_view member, const json& value, std::string_view expected) {
-  return fail("`" + std::string(member) + "`: invalid type: " + describe(value) + ", expected " +
-              std::string(expected));
+  return fail("`" + std::string(member) + "`: invalid type: " + shell::describe_value(value) +
+              ", expected " + std::string(expected));
 }
 
 constexpr std::array<const char*, 6> kMembers = {"kind", "id", "name", "text", "color", "avatar"};
@@ -134,7 +106,7 @@ Result<AlertIn> decode_alert_in(const json& value) {
     }
     for (std::size_t i = 0; i < value.size(); ++i) given[i] = &value[i];
   } else {
-    return fail("invalid type: " + describe(value) + ", expected struct AlertIn");
+    return fail("invalid type: " + shell::describe_value(value) + ", expected struct AlertIn");
   }
 
   AlertIn in;
