@@ -238,6 +238,10 @@ TEST(Configuration, IdentityHostsAndPages) {
     ASSERT_TRUE(page) << same;
     EXPECT_EQ(page->bytes, index->bytes) << same;
   }
+  auto toast = shipped_page("/toast.html");
+  ASSERT_TRUE(toast);
+  EXPECT_EQ(toast->content_type, "text/html");
+  EXPECT_NE(toast->bytes.find("__QV_TOAST__"), std::string::npos);
   auto logo = shipped_page("logo.png");
   ASSERT_TRUE(logo);
   EXPECT_EQ(logo->content_type, "image/png");
