@@ -1,0 +1,351 @@
+// Toast cards in the real program, asked for by the demo web application through
+// QorvaDesktop.alert: placed in the bottom-right corner of a work area that real
+// panels (struts) shrink, stacked, merged, evicted, and handed over to the web
+// application's openChat by a real click.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { appData, useDesktop } from './support/fixture.mjs';
+import { programMissing } from './support/program.mjs';
+import { buildScreenLayout, readWorkArea, startPanel } from './support/screen-layout.mjs';
+
+const TOAST_PAGE = 'qorva://localhost/toast.html';
+const TOAST_TITLE = 'Aviso de Qorva Messenger';
+const js = (value) => JSON.stringify(value);
+
+// Physical pixels at scale s: cards 340 × 112, 8 from the right edge, 120 apart.
+const roundAway = (v) => Math.sign(v) * Math.round(Math.abs(v));
+const slotOf = (area, j, s = 1) => ({
+  x: roundAway(area.x + area.width - 340 * s - 8 * s),
+  y: roundAway(area.y + area.height - (j + 1) * 120 * s),
+});
+const maxCards = (area, s = 1) => Math.max(1, Math.floor(area.height / (120 * s)));
+
+const message = (id, name, text = 'Hola') => ({ kind: 'message', id, name, text, color: '#22c55e' });
+const online = (id, name) => ({ kind: 'online', id, name });
+
+// ---- talking to the program ----
+
+const alert = (program, request) => program.evalIn('main', `return await QorvaDesktop.alert(${js(request)});`);
+
+// Resolves once `expr` holds in the page of `label`, re-checked on every change of
+// its document.
+const untilInPage = (program, label, expr) =>
+  program.evalIn(
+    label,
+    `const ok = () => (${expr});
+     if (!ok()) {
+       await new Promise((resolve) => {
+         const watch = new MutationObserver(() => {
+           if (ok()) {
+             watch.disconnect();
+             resolve();
+           }
+         });
+         watch.observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
+       });
+     }
+     return true;`,
+  );
+
+// What a card's page shows.
+const cardText = (program, label) =>
+  program.evalIn(
+    label,
+    `const el = (id) => document.getElementById(id);
+     return { name: el('name').textContent, what: el('what').textContent, line: el('line').textContent,
+              badge: el('badge').hidden ? null : el('badge').textContent };`,
+  );
+
+// The card windows the program has, by label number.
+const cardLabels = async (program) =>
+  (await program.windows())
+    .filter((l) => l.startsWith('toast-'))
+    .sort((a, b) => Number(a.slice(6)) - Number(b.slice(6)));
+
+describe('toast cards', { skip: programMissing() ?? false, timeout: 300000 }, () => {
+  const ctx = useDesktop({ cleanEach: true });
+  const { primary } = ctx.hosts;
+  let panels;
+  let layoutBin;
+  // A panel along the bottom and one along the right edge: the work area's right
+  // and bottom edges are both inside the screen.
+  const AREA = { x: 0, y: 0, width: 1256, height: 984 };
+
+  before(async () => {
+    layoutBin = await buildScreenLayout(path.join(ctx.tmp, 'layout'));
+    panels = await startPanel(ctx.desktop, layoutBin, ['bottom:40', 'right:24'], AREA);
+  });
+  after(() => panels?.stop());
+
+  // A program on its own profile showing the demo app, its main window focused.
+  async function startApp({ profile = ctx.profile(), env = {} } = {}) {
+    const program = await ctx.start({ env: { ...profile, ...env } });
+    await program.waitForPageLoaded('main', `https://${primary}/`);
+    await program.waitForWindow('main', (i) => i.visible && i.mapped && i.focused, { what: 'shown and focused' });
+    return program;
+  }
+
+  // Resolves once the card of `label` is shown at `at` with the card's size.
+  const placed = (program, label, at, s = 1) =>
+    program.waitForWindow(
+      label,
+      (i) => i.exists && i.mapped && i.x === at.x && i.y === at.y && i.width === 340 * s && i.height === 112 * s,
+      { what: `shown at (${at.x}, ${at.y}), ${340 * s} × ${112 * s}` },
+    );
+
+  const gone = (program, label) => program.waitForWindow(label, (i) => !i.exists, { what: 'gone' });
+
+  // The cards, oldest (lowest label number) first, each in its slot, and no other card.
+  async function expectStack(program, area, labels, s = 1) {
+    for (const [j, label] of labels.entries()) await placed(program, label, slotOf(area, j, s), s);
+    assert.deepEqual(await cardLabels(program), labels);
+  }
+
+  // Shows a card and waits for its page; returns its label.
+  async function show(program, request, label) {
+    const since = program.mark();
+    assert.equal(await alert(program, request), null);
+    await program.waitForPageLoaded(label, TOAST_PAGE, { since });
+    return label;
+  }
+
+  // The card windows of the program as the window manager sees them.
+  async function cardXWindows(program, n) {
+    const all = await ctx.desktop.waitForClientWindows(
+      (ws) => ws.filter((w) => w.pid === program.pid && w.title === TOAST_TITLE).length === n,
+      10000,
+      `${n} managed card windows`,
+    );
+    return all.filter((w) => w.pid === program.pid && w.title === TOAST_TITLE);
+  }
+
+  test('cards stack up from the bottom-right corner of the work area without taking the focus', async () => {
+    const area = await readWorkArea(ctx.desktop);
+    // The window manager took the panels' room out of the screen.
+    assert.deepEqual([panels.screen, area], [{ width: 1280, height: 1024 }, AREA]);
+    const program = await startApp();
+    const requests = [
+      message('ana', 'Ana García', '¡Hola! ¿Quedamos mañana?'),
+      message('luis', 'Luis Martín', 'Te envío el documento luego.'),
+      message('marta', 'Marta Ruiz', 'Ya he llegado.'),
+    ];
+    const labels = [];
+    for (const [j, request] of requests.entries()) {
+      labels.push(await show(program, request, `toast-${j}`));
+      await placed(program, labels[j], slotOf(area, j));
+    }
+    await expectStack(program, area, labels);
+    assert.deepEqual(await cardText(program, 'toast-1'), {
+      name: 'Luis Martín',
+      what: 'dice:',
+      line: 'Te envío el documento luego.',
+      badge: null,
+    });
+
+    const info = await program.windowInfo('toast-0');
+    assert.deepEqual([info.window_title, info.url, info.visible], [TOAST_TITLE, TOAST_PAGE, true]);
+    // Above other windows, out of the taskbar, with no frame, on a visual with alpha.
+    for (const { id } of await cardXWindows(program, 3)) {
+      const state = await ctx.desktop.x('xprop', '-id', id, '_NET_WM_STATE');
+      assert.match(state, /_NET_WM_STATE_ABOVE/, id);
+      assert.match(state, /_NET_WM_STATE_SKIP_TASKBAR/, id);
+      assert.deepEqual(await ctx.desktop.frameExtents(id), { left: 0, right: 0, top: 0, bottom: 0 });
+      assert.match(await ctx.desktop.x('xwininfo', '-id', id), /Depth: 32\b/, id);
+    }
+    // The user's window kept the keyboard all along.
+    const focused = [];
+    for (const label of ['main', ...labels]) if ((await program.windowInfo(label)).focused) focused.push(label);
+    assert.deepEqual(focused, ['main']);
+    assert.equal(await program.stop(), 0);
+  });
+
+  test('a further message of a contact updates its card; other kinds and ids make cards of their own', async () => {
+    const area = await readWorkArea(ctx.desktop);
+    const program = await startApp();
+    await show(program, message('ana', 'Ana García', 'Primero'), 'toast-0');
+    const at = slotOf(area, 0);
+    await placed(program, 'toast-0', at);
+    // [request, badge then shown, message line then shown]
+    const merges = [
+      [message('ana', 'Otro nombre', 'Segundo'), '2', 'Segundo'],
+      [message('ana', 'Ana García', 'Tercero'), '3', 'Tercero'],
+    ];
+    for (const [request, badge, line] of merges) {
+      assert.equal(await alert(program, request), null);
+      await untilInPage(program, 'toast-0', `document.getElementById('badge').textContent === ${js(badge)}`);
+      assert.deepEqual(await cardText(program, 'toast-0'), { name: 'Ana García', what: 'dice:', line, badge });
+      assert.deepEqual(await cardLabels(program), ['toast-0']);
+    }
+    // A merge redraws the card where it is.
+    const info = await program.windowInfo('toast-0');
+    assert.deepEqual([info.x, info.y], [at.x, at.y]);
+
+    // The number 7 and the text "7" are two contacts; an online card of a contact
+    // with a message card is a card of its own, asked for twice it stays one card
+    // and uses no label number.
+    await show(program, message(7, 'Siete'), 'toast-1');
+    await show(program, message('7', 'Siete'), 'toast-2');
+    await show(program, online('ana', 'Ana García'), 'toast-3');
+    assert.equal(await alert(program, online('ana', 'Ana García')), null);
+    await show(program, online('luis', 'Luis Martín'), 'toast-4');
+    await expectStack(program, area, ['toast-0', 'toast-1', 'toast-2', 'toast-3', 'toast-4']);
+    assert.deepEqual(await cardText(program, 'toast-3'), {
+      name: 'Ana García',
+      what: 'acaba de iniciar sesión.',
+      line: '',
+      badge: null,
+    });
+    assert.equal(await program.stop(), 0);
+  });
+
+  test('a full stack makes room: the oldest online card first, else the lowest card', async () => {
+    const area = await readWorkArea(ctx.desktop);
+    const max = maxCards(area);
+    assert.equal(max, 8);
+    const program = await startApp();
+    // Message cards below, two online cards near the top: an online card's own
+    // 10-second timer would close it, so they come last, shortly before they go.
+    const stack = [];
+    for (let n = 0; n < max; n++) {
+      const request = n === max - 3 || n === max - 2 ? online(`o${n}`, `Conectado ${n}`) : message(`m${n}`, `Contacto ${n}`);
+      stack.push(await show(program, request, `toast-${n}`));
+    }
+    await expectStack(program, area, stack);
+
+    // [what leaves the stack at the next request]: the older online card, the
+    // other one, then (no online card left) the lowest card.
+    let next = max;
+    for (const leaving of ['toast-5', 'toast-6', 'toast-0']) {
+      const label = `toast-${next++}`;
+      await show(program, message(label, `Nuevo ${label}`), label);
+      await gone(program, leaving);
+      stack.splice(stack.indexOf(leaving), 1);
+      stack.push(label);
+      await expectStack(program, area, stack);
+    }
+    assert.deepEqual(stack, ['toast-1', 'toast-2', 'toast-3', 'toast-4', 'toast-7', 'toast-8', 'toast-9', 'toast-10']);
+    assert.equal(await program.stop(), 0);
+  });
+
+  test('a click on a card closes it, brings the hidden main window back and opens that chat', async () => {
+    const area = await readWorkArea(ctx.desktop);
+    const program = await startApp();
+    const mainWindow = await program.xWindow();
+    // Every call of the demo's openChat, with the value it was given.
+    await program.evalIn(
+      'main',
+      `const open = QorvaDesktop.openChat;
+       window.__opened = [];
+       QorvaDesktop.openChat = (id) => { window.__opened.push(id); return open(id); };
+       return true;`,
+    );
+    const labels = [];
+    for (const [j, [id, name]] of [['luis', 'Luis Martín'], ['ana', 'Ana García'], ['marta', 'Marta Ruiz']].entries()) {
+      labels.push(await show(program, message(id, name, 'Hola'), `toast-${j}`));
+    }
+    await expectStack(program, area, labels);
+
+    await ctx.desktop.x('wmctrl', '-i', '-c', mainWindow);
+    await program.waitForHidden('main');
+
+    // The pointer off the cards, then onto the middle card's centre as a user would
+    // move it, then a click.
+    await ctx.desktop.x('xdotool', 'mousemove', '--sync', '5', '5');
+    const card = await program.windowInfo('toast-1');
+    const hovered = program.evalIn(
+      'toast-1',
+      `const card = document.getElementById('card');
+       if (!card.matches(':hover')) await new Promise((r) => card.addEventListener('mouseover', r, { once: true }));
+       return true;`,
+    );
+    await ctx.desktop.x(
+      'xdotool', 'mousemove', '--sync', String(card.x + card.width / 2), String(card.y + card.height / 2),
+    );
+    await hovered;
+    await ctx.desktop.x('xdotool', 'click', '1');
+
+    await gone(program, 'toast-1');
+    await expectStack(program, area, ['toast-0', 'toast-2']);
+    await program.waitForWindow('main', (i) => i.visible && i.mapped && i.focused, { what: 'shown and focused' });
+    await untilInPage(program, 'main', `document.getElementById('chat-name').textContent === 'Ana García'`);
+    assert.deepEqual(await program.evalIn('main', 'return window.__opened;'), ['ana']);
+    assert.equal(await program.evalIn('main', `return document.getElementById('conversation').hidden;`), false);
+    assert.equal(await program.stop(), 0);
+  });
+
+  test('an online card closes itself and the card above it moves down', async () => {
+    const area = await readWorkArea(ctx.desktop);
+    const program = await startApp();
+    await show(program, online('luis', 'Luis Martín'), 'toast-0');
+    await show(program, message('ana', 'Ana García'), 'toast-1');
+    await expectStack(program, area, ['toast-0', 'toast-1']);
+    // Its page closes it after 10 seconds.
+    await program.waitForWindow('toast-0', (i) => !i.exists, { what: 'closed by its timer', ms: 30000 });
+    await expectStack(program, area, ['toast-1']);
+    assert.equal(await program.stop(), 0);
+  });
+
+  test('a second run puts its first card in slot 0, whatever the first run stored for that label', async () => {
+    const area = await readWorkArea(ctx.desktop);
+    const profile = ctx.profile();
+    let program = await startApp({ profile });
+    await show(program, message('ana', 'Ana García'), 'toast-0');
+    await placed(program, 'toast-0', slotOf(area, 0));
+    // Somewhere else, as if a card of that label had once sat there.
+    const [{ id }] = await cardXWindows(program, 1);
+    await ctx.desktop.x('xdotool', 'windowmove', id, '40', '50');
+    await program.waitForWindow('toast-0', (i) => i.x === 40 && i.y === 50, { what: 'moved to (40, 50)' });
+    assert.equal(await program.stop(), 0);
+    const stored = JSON.parse(fs.readFileSync(path.join(appData(profile), '.window-state.json'), 'utf8'));
+    assert.deepEqual([stored['toast-0']?.x, stored['toast-0']?.y], [40, 50], JSON.stringify(stored));
+
+    program = await startApp({ profile });
+    await show(program, message('luis', 'Luis Martín'), 'toast-0');
+    await placed(program, 'toast-0', slotOf(area, 0));
+    assert.equal(await program.stop(), 0);
+  });
+
+  test('a new card takes the work area of the moment; the others follow at the next restack', async () => {
+    const program = await startApp();
+    await show(program, message('m0', 'Contacto 0'), 'toast-0');
+    await show(program, message('m1', 'Contacto 1'), 'toast-1');
+    await expectStack(program, AREA, ['toast-0', 'toast-1']);
+
+    // A wider panel on the right: the work area narrows while the cards are shown.
+    const narrow = { ...AREA, width: 1190 };
+    const wide = await startPanel(ctx.desktop, layoutBin, ['right:90'], narrow);
+    try {
+      assert.deepEqual(await readWorkArea(ctx.desktop), narrow);
+      await show(program, message('m2', 'Contacto 2'), 'toast-2');
+      await placed(program, 'toast-2', slotOf(narrow, 2));
+      for (const [j, label] of ['toast-0', 'toast-1'].entries()) {
+        const info = await program.windowInfo(label);
+        assert.deepEqual([info.x, info.y], [slotOf(AREA, j).x, slotOf(AREA, j).y], `${label} moved before a restack`);
+      }
+      // Its close button closes the lowest card; the rest move down into the new area.
+      await program.evalIn('toast-0', `document.getElementById('close').click(); return true;`);
+      await gone(program, 'toast-0');
+      await expectStack(program, narrow, ['toast-1', 'toast-2']);
+    } finally {
+      await wide.stop();
+      await panels.waitForWorkArea(AREA);
+    }
+    assert.equal(await program.stop(), 0);
+  });
+
+  test('at scale 2 cards are twice as large, slots twice as far apart, and fewer fit', async () => {
+    const area = await readWorkArea(ctx.desktop);
+    const max = maxCards(area, 2);
+    assert.equal(max, 4);
+    const program = await startApp({ env: { GDK_SCALE: '2' } });
+    const stack = [];
+    for (let n = 0; n < max; n++) stack.push(await show(program, message(`m${n}`, `Contacto ${n}`), `toast-${n}`));
+    await expectStack(program, area, stack, 2);
+    await show(program, message('m4', 'Contacto 4'), 'toast-4');
+    await gone(program, 'toast-0');
+    await expectStack(program, area, ['toast-1', 'toast-2', 'toast-3', 'toast-4'], 2);
+    assert.equal(await program.stop(), 0);
+  });
+});
