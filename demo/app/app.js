@@ -7,10 +7,34 @@
   const PRIMARY = '{{PRIMARY}}';
   const SECONDARY = '{{SECONDARY}}';
   const OTHER_HOST = location.hostname === PRIMARY ? SECONDARY : PRIMARY;
+  // A small picture as a data address: a blue circle with a white smile.
+  const AVATAR =
+    'data:image/svg+xml;base64,' +
+    btoa(
+      '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 64 64">' +
+        '<circle cx="32" cy="32" r="32" fill="#0369a1"/>' +
+        '<circle cx="22" cy="26" r="4" fill="#fff"/><circle cx="42" cy="26" r="4" fill="#fff"/>' +
+        '<path d="M18 38 Q32 52 46 38" stroke="#fff" stroke-width="5" fill="none" stroke-linecap="round"/>' +
+        '</svg>',
+    );
+  const LONG_TEXT =
+    'Te escribo para contarte con todo detalle lo que pasó ayer en la reunión, porque ' +
+    'creo que es importante que lo sepas antes de que hablemos con el resto del equipo ' +
+    'mañana por la mañana, y así no haya sorpresas para nadie.';
   const contacts = [
     { id: 'ana', name: 'Ana García', color: '#f97316', messages: ['¡Hola! ¿Quedamos mañana?'], unread: 0 },
     { id: 'luis', name: 'Luis Martín', color: '#22c55e', messages: ['Te envío el documento luego.'], unread: 0 },
     { id: 'marta', name: 'Marta Ruiz', color: '#a855f7', messages: [], unread: 0 },
+    // A contact with a picture, for cards that show it instead of the initial.
+    { id: 'sofia', name: 'Sofía', color: '#0ea5e9', avatar: AVATAR, messages: [], unread: 0 },
+    // A long name and long texts, for cards that must cut them.
+    {
+      id: 'maximiliano',
+      name: 'Maximiliano Alejandro de la Fuente Villanueva',
+      color: '#e11d48',
+      messages: [],
+      unread: 0,
+    },
   ];
   const incoming = ['¿Tienes un momento?', 'Ya he llegado.', '¡Qué buena noticia!', 'Te llamo en cinco minutos.'];
   const $ = (id) => document.getElementById(id);
@@ -117,10 +141,10 @@
   async function toast(kind) {
     const desktop = window.QorvaDesktop;
     if (!desktop || typeof desktop.alert !== 'function') return status('Las tarjetas solo existen en el escritorio.');
-    const c = contacts[0];
-    const text = kind === 'message' ? incoming[0] : '';
+    const c = contacts.find((x) => x.id === $('sender').value) ?? contacts[0];
+    const text = kind === 'message' ? (c.id === 'maximiliano' ? LONG_TEXT : incoming[received % incoming.length]) : '';
     try {
-      await desktop.alert({ kind, id: c.id, name: c.name, text, color: c.color, avatar: '' });
+      await desktop.alert({ kind, id: c.id, name: c.name, text, color: c.color, avatar: c.avatar ?? null });
       return status(kind === 'message' ? `Tarjeta de mensaje de ${c.name} pedida.` : `Tarjeta de ${c.name} conectada pedida.`);
     } catch (error) {
       return status(`No se pudo mostrar la tarjeta: ${error instanceof Error ? error.message : error}`);
