@@ -40,6 +40,21 @@ export function withTimeout(promise, ms, message) {
   return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
 }
 
+// A promise of find()'s first truthy value, checked now and each time the waiters
+// are called (a log calls them all on every new entry); `stop` forgets the waiter.
+export function whenFound(waiters, find) {
+  let waiter;
+  const promise = new Promise((resolve) => {
+    waiter = () => {
+      const value = find();
+      if (value) resolve(value);
+    };
+    waiters.add(waiter);
+    waiter();
+  });
+  return { promise, stop: () => waiters.delete(waiter) };
+}
+
 export function exited(child) {
   return child.exitCode !== null || child.signalCode !== null;
 }

@@ -3,7 +3,7 @@
 import fs from 'node:fs';
 import dbus from 'dbus-next';
 import { nameOwner, pidOfName, waitForNameGone, waitForNameOwner } from './desktop.mjs';
-import { endLeader, exitOf, reapGroup, spawnTracked, stopGroup, unlessExits, withTimeout } from './procs.mjs';
+import { endLeader, exitOf, reapGroup, spawnTracked, stopGroup, unlessExits, whenFound, withTimeout } from './procs.mjs';
 
 const { Message } = dbus;
 
@@ -110,27 +110,17 @@ export class Program {
   }
 
   waitForEvent(predicate, { since = 0, ms = WAIT_MS, what = 'a control-channel event' } = {}) {
-    const find = () => this.events().slice(since).find(predicate);
-    const hit = find();
-    if (hit) return Promise.resolve(hit);
-    let waiter;
-    const found = new Promise((resolve) => {
-      waiter = () => {
-        const e = find();
-        if (e) resolve(e);
-      };
-      this.log.waiters.add(waiter);
-    });
+    const found = whenFound(this.log.waiters, () => this.events().slice(since).find(predicate));
     const seen = () =>
       this.events()
         .slice(since)
         .map((e) => `${e.member}(${e.label}, ${e.value})`)
         .join(', ');
-    return unlessExits(this.child, withTimeout(found, ms, `waiting for ${what}`), what)
+    return unlessExits(this.child, withTimeout(found.promise, ms, `waiting for ${what}`), what)
       .catch((e) => {
         throw new Error(`${e.message}; seen since: [${seen()}]`);
       })
-      .finally(() => this.log.waiters.delete(waiter));
+      .finally(found.stop);
   }
 
   // Resolves with the URL of a PageLoaded of `label` that matches `url`

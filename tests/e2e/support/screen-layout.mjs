@@ -7,7 +7,7 @@ import path from 'node:path';
 import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
-import { spawnTracked, stopGroup, unlessExits, withTimeout } from './procs.mjs';
+import { spawnTracked, stopGroup, unlessExits, whenFound, withTimeout } from './procs.mjs';
 
 const execFileP = promisify(execFile);
 const SOURCE = path.join(path.dirname(fileURLToPath(import.meta.url)), 'screen-layout.c');
@@ -60,16 +60,9 @@ export async function startPanel(desktop, bin, edges, workArea) {
     for (const w of waiters) w();
   });
   const until = (check, what) => {
-    let waiter;
-    const met = new Promise((resolve) => {
-      waiter = () => {
-        if (check()) resolve();
-      };
-      waiters.add(waiter);
-      waiter();
-    });
-    return withTimeout(unlessExits(child, met, what), READY_MS, `waiting until ${what} (seen: ${seen.join('; ')})`)
-      .finally(() => waiters.delete(waiter));
+    const met = whenFound(waiters, check);
+    return withTimeout(unlessExits(child, met.promise, what), READY_MS, `waiting until ${what} (seen: ${seen.join('; ')})`)
+      .finally(met.stop);
   };
   const waitForWorkArea = (want) => until(() => same(area, want), `the work area is ${JSON.stringify(want)}`);
   try {

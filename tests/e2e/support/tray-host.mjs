@@ -2,7 +2,7 @@
 // the watcher, reads its properties, clicks it, reads its exported menu and
 // chooses entries, and records the signals of both, in arrival order.
 import dbus from 'dbus-next';
-import { spawnTracked, stopGroup, unlessExits, withTimeout } from './procs.mjs';
+import { spawnTracked, stopGroup, unlessExits, whenFound, withTimeout } from './procs.mjs';
 import { TRAY_WATCHER, connectBus, nameOwner, waitForNameOwner } from './desktop.mjs';
 
 const { Message, Variant } = dbus;
@@ -109,21 +109,14 @@ export class TrayHost {
   // as the watcher announces it: a watcher that has just appeared may not answer
   // calls yet, but its signal means it has taken the item.
   waitForRegistered(predicate, { since = 0, ms = WAIT_MS } = {}) {
-    const find = () =>
-      this.log
-        .slice(since)
-        .find((s) => s.member === 'StatusNotifierItemRegistered' && predicate(s.body[0]))?.body[0];
-    const hit = find();
-    if (hit) return Promise.resolve(hit);
-    let waiter;
-    const found = new Promise((resolve) => {
-      waiter = () => {
-        const e = find();
-        if (e) resolve(e);
-      };
-      this.waiters.add(waiter);
-    });
-    return withTimeout(found, ms, 'waiting for a tray item to register').finally(() => this.waiters.delete(waiter));
+    const found = whenFound(
+      this.waiters,
+      () =>
+        this.log
+          .slice(since)
+          .find((s) => s.member === 'StatusNotifierItemRegistered' && predicate(s.body[0]))?.body[0],
+    );
+    return withTimeout(found.promise, ms, 'waiting for a tray item to register').finally(found.stop);
   }
 
   close() {
@@ -175,27 +168,17 @@ export class TrayItem {
 
   // Resolves with the first signal after `since` that `predicate` accepts.
   waitForSignal(predicate, { since = 0, ms = WAIT_MS, what = 'a tray signal' } = {}) {
-    const find = () => this.signals().slice(since).find(predicate);
-    const hit = find();
-    if (hit) return Promise.resolve(hit);
-    let waiter;
-    const found = new Promise((resolve) => {
-      waiter = () => {
-        const s = find();
-        if (s) resolve(s);
-      };
-      this.host.waiters.add(waiter);
-    });
+    const found = whenFound(this.host.waiters, () => this.signals().slice(since).find(predicate));
     const seen = () =>
       this.signals()
         .slice(since)
         .map((s) => s.member)
         .join(', ');
-    return withTimeout(found, ms, `waiting for ${what}`)
+    return withTimeout(found.promise, ms, `waiting for ${what}`)
       .catch((e) => {
         throw new Error(`${e.message}; seen since: [${seen()}]`);
       })
-      .finally(() => this.host.waiters.delete(waiter));
+      .finally(found.stop);
   }
 
   waitForItemSignal(member, options = {}) {
