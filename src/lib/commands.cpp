@@ -68,18 +68,6 @@ Result<Json> set_autostart(Shell& shell, const Args& args) {
 
 }  // namespace
 
-std::string shorten(std::string_view text, std::size_t limit) {
-  std::size_t points = 0;
-  std::size_t cut = text.size();  // byte offset after (limit - 1) code points
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // continuation byte
-    if (points == limit - 1) cut = i;
-    ++points;
-    if (points > limit) return std::string(text.substr(0, cut)) + "\u2026";
-  }
-  return std::string(text);
-}
-
 bool is_accepted_link(std::string_view url) {
   std::string folded(url.substr(0, 8));
   for (char& c : folded) {

@@ -11,6 +11,7 @@
 
 #include "app_settings.h"
 #include "shell/shell.h"
+#include "shell/text.h"
 #include "toasts/toasts.h"
 
 namespace qv {
@@ -33,7 +34,7 @@ shell::CommandHandler make_command_handler(const AppSettings& settings,
 nlohmann::ordered_json app_info(const AppSettings& settings, shell::AutostartRegistrar& registrar);
 
 // Shortening by code points; a cut text ends in U+2026 and is exactly limit long.
-std::string shorten(std::string_view text, std::size_t limit);
+using shell::shorten;
 // "https://", "http://" or "mailto:" after folding A-Z to lower case.
 bool is_accepted_link(std::string_view url);
 

@@ -42,10 +42,6 @@ std::string window_records_to_json(const WindowRecords& records);
 // wrong type, are a failure of the whole text.
 Result<WindowRecords> window_records_from_json(const std::string& text);
 
-// Writes the file so that a crash mid-write leaves the old or the new content:
-// temporary file beside it, flushed to disk, then renamed over it.
-Result<void> write_file_atomically(const std::filesystem::path& path, const std::string& bytes);
-
 class WindowStateStore {
  public:
   // file: none when the data folder cannot be determined (nothing is read or written).

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "shell/window_state.h"  // write_file_atomically
+#include "shell/atomic_file.h"
 
 namespace qv::shell {
 namespace {

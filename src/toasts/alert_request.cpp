@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "shell/args.h"
+#include "shell/text.h"
 
 namespace qv::toasts {
 namespace {
@@ -44,19 +45,6 @@ Unit next_unit(std::string_view text, std::size_t i) {
   return {point, size};
 }
 
-// Keeps the first (limit - 1) code points and appends U+2026 when there are more
-// than limit.
-std::string shorten(std::string_view text, std::size_t limit) {
-  if (limit == 0) return {};
-  std::size_t points = 0;
-  std::size_t cut = 0;
-  for (std::size_t i = 0; i < text.size(); i += next_unit(text, i).size) {
-    if (points == limit - 1) cut = i;
-    if (++points > limit) return std::string(text.substr(0, cut)) + "\u2026";
-  }
-  return std::string(text);
-}
-
 Error mismatch(std::string_view member, const json& value, std::string_view expected) {
   return fail("`" + std::string(member) + "`: invalid type: " + shell::describe_value(value) +
               ", expected " + std::string(expected));
@@ -84,7 +72,7 @@ std::string clean(std::string_view text, std::size_t limit) {
     i += unit.size;
   }
   if (begin >= end) return {};
-  return shorten(text.substr(begin, end - begin), limit);
+  return shell::shorten(text.substr(begin, end - begin), limit);
 }
 
 bool avatar_passes(std::string_view avatar) {

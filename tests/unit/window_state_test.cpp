@@ -1,4 +1,5 @@
 #include "shell/window_state.h"
+#include "shell/atomic_file.h"
 
 #include <signal.h>
 #include <sys/inotify.h>

@@ -1,0 +1,80 @@
+#include "shell/atomic_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <sstream>
+
+namespace qv::shell {
+namespace {
+
+std::string os_error(int err) {
+  return std::strerror(err);
+}
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  int release() {
+    int f = fd;
+    fd = -1;
+    return f;
+  }
+};
+
+std::string temp_name(const std::string& base) {
+  static std::atomic<unsigned> counter{0};
+  thread_local std::mt19937 rng{std::random_device{}()};
+  std::ostringstream name;
+  name << '.' << base << ".tmp-" << ::getpid() << '-' << counter++ << '-' << std::hex << rng();
+  return name.str();
+}
+
+}  // namespace
+
+Result<void> write_file_atomically(const std::filesystem::path& path, const std::string& bytes) {
+  const auto dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  const auto temp = dir / temp_name(path.filename().string());
+  const std::string where = path.string();
+
+  Fd file;
+  file.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (file.fd < 0) return fail("no se pudo crear " + temp.string() + ": " + os_error(errno));
+
+  auto discard = [&](const std::string& what, int err) -> Result<void> {
+    if (file.fd >= 0) ::close(file.release());
+    ::unlink(temp.c_str());
+    return fail(what + " " + where + ": " + os_error(err));
+  };
+
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(file.fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return discard("no se pudo escribir", errno);
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (::fsync(file.fd) != 0) return discard("no se pudo volcar a disco", errno);
+  if (::close(file.release()) != 0) return discard("no se pudo cerrar", errno);
+  if (::rename(temp.c_str(), path.c_str()) != 0) return discard("no se pudo reemplazar", errno);
+
+  // The rename itself must reach the disk, or a crash may bring back the old file.
+  Fd folder;
+  folder.fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder.fd < 0 || ::fsync(folder.fd) != 0) {
+    return fail("no se pudo volcar a disco la carpeta de " + where + ": " + os_error(errno));
+  }
+  return {};
+}
+
+}  // namespace qv::shell
