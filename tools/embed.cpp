@@ -45,7 +45,11 @@ int main(int argc, char** argv) {
     out << "  if (name == \"" << names[i] << "\") return std::span<const std::uint8_t>(blob" << i
         << ", size" << i << ");\n";
   }
-  out << "  return std::nullopt;\n}\n\n}  // namespace " << ns << "\n";
+  out << "  return std::nullopt;\n}\n\nstd::span<const std::string_view> names() {\n"
+      << "  static constexpr std::string_view all[] = {";
+  for (const auto& name : names) out << "\"" << name << "\", ";
+  out << "\"\"};\n  return std::span<const std::string_view>(all, " << names.size()
+      << ");\n}\n\n}  // namespace " << ns << "\n";
   std::string text = out.str();
   // Rewrite only on change so dependants are not rebuilt for nothing.
   std::ifstream old(argv[1], std::ios::binary);

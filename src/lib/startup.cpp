@@ -13,12 +13,13 @@ namespace qv {
 namespace {
 
 std::vector<shell::AccessSource> access_sources() {
+  constexpr std::string_view kPrefix = "access/";
   std::vector<shell::AccessSource> sources;
-  for (const char* name : {"permissions.json", "main-window.json", "toast-window.json"}) {
-    if (auto bytes = resources::find(std::string("access/") + name)) {
-      sources.push_back(
-          {name, std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size())});
-    }
+  for (std::string_view name : resources::names()) {
+    if (name.substr(0, kPrefix.size()) != kPrefix) continue;
+    auto bytes = resources::find(name);
+    sources.push_back({std::string(name.substr(kPrefix.size())),
+                       std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size())});
   }
   return sources;
 }

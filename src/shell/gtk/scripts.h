@@ -9,5 +9,7 @@
 namespace qv::shell::scripts {
 
 std::optional<std::span<const std::uint8_t>> find(std::string_view name);
+// Every name, in the order the build listed them.
+std::span<const std::string_view> names();
 
 }  // namespace qv::shell::scripts
