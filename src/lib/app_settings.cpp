@@ -4,7 +4,7 @@
 
 #include "config.h"
 #include "resources.h"
-#include "shell/codec.h"
+#include "shell/program_icon.h"
 
 namespace qv {
 namespace {
@@ -15,12 +15,10 @@ bool parse_number(std::string_view text, unsigned& out) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
+// None leaves windows without a default icon.
 std::optional<shell::Image> load_icon() {
   auto png = resources::find("icons/icon.png");
-  if (!png) return std::nullopt;
-  auto image = shell::decode_png(*png);
-  if (!image) return std::nullopt;  // windows then get no default icon
-  return std::move(image.value());
+  return shell::program_icon(png ? *png : std::span<const std::uint8_t>());
 }
 
 }  // namespace
@@ -66,13 +64,13 @@ std::vector<std::string> AppSettings::remote_page_patterns() const {
 
 AppSettings make_settings(ServerHosts hosts, bool with_icon) {
   AppSettings s;
-  s.product_name = "Qorva Messenger";
+  s.product_name = QORVA_PRODUCT_NAME;
   // A version that does not parse is a build error, caught by the unit tests.
   s.version = SemanticVersion::parse(QORVA_VERSION).value_or(SemanticVersion{});
-  s.identifier = "com.mirtalo.messenger";
-  s.description = "Qorva Messenger para Windows";
-  s.author = "Qorva";
-  s.package_name = "qorva-messenger";
+  s.identifier = QORVA_IDENTIFIER;
+  s.description = QORVA_DESCRIPTION;
+  s.author = QORVA_AUTHOR;
+  s.package_name = QORVA_PACKAGE_NAME;
   s.hosts = std::move(hosts);
   if (with_icon) s.default_icon = load_icon();
   return s;

@@ -1,12 +1,13 @@
 // Program entry on the platform's shell: prints a start-up failure, returns the exit code.
 #include <cstdio>
 
+#include "shell/command_line.h"
 #include "startup.h"
 
 namespace qv {
 
 int run(int argc, char** argv) {
-  std::vector<std::string> args(argv, argv + argc);
+  auto args = shell::command_line(argc, argv);
   const AppSettings& config = settings();
   auto builder = shell::make_builder();
   auto code = start(*builder, config, std::move(args));

@@ -1,0 +1,64 @@
+#include "shell/atomic_file.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <random>
+#include <sstream>
+
+#include "wide.h"
+
+namespace qv::shell {
+namespace {
+
+std::wstring temp_name(const std::wstring& base) {
+  static std::atomic<unsigned> counter{0};
+  thread_local std::mt19937 rng{std::random_device{}()};
+  std::wostringstream name;
+  name << L'.' << base << L".tmp-" << GetCurrentProcessId() << L'-' << counter++ << L'-' << std::hex
+       << rng();
+  return name.str();
+}
+
+}  // namespace
+
+Result<void> write_file_atomically(const std::filesystem::path& path, const std::string& bytes) {
+  const auto dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  const auto temp = dir / temp_name(path.filename().wstring());
+  const std::string where = win32::narrow(path.wstring()).value_or("?");
+
+  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return fail("no se pudo crear el archivo temporal de " + where + ": " +
+                win32::system_message(GetLastError()));
+  }
+  auto discard = [&](const std::string& what, DWORD err) -> Result<void> {
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    DeleteFileW(temp.c_str());
+    return fail(what + " " + where + ": " + win32::system_message(err));
+  };
+
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    DWORD chunk = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+    DWORD written = 0;
+    if (!WriteFile(file, p, chunk, &written, nullptr)) {
+      return discard("no se pudo escribir", GetLastError());
+    }
+    p += written;
+    left -= written;
+  }
+  if (!FlushFileBuffers(file)) return discard("no se pudo volcar a disco", GetLastError());
+  CloseHandle(file);
+  file = INVALID_HANDLE_VALUE;
+  // Write-through: the rename has reached the disk when the call returns.
+  if (!MoveFileExW(temp.c_str(), path.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return discard("no se pudo reemplazar", GetLastError());
+  }
+  return {};
+}
+
+}  // namespace qv::shell
