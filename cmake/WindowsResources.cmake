@@ -1,4 +1,5 @@
 # The executable's resource script, made from the program's identity and version.
+enable_language(RC)
 # Sets QV_WINDOWS_RC to the generated script.
 set(QV_ICON_FILE "${CMAKE_SOURCE_DIR}/icons/icon.ico")
 set(QV_MANIFEST_FILE "${CMAKE_SOURCE_DIR}/src/lib/windows/app.manifest")

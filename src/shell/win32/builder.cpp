@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "balloon_notifier.h"
+#include "known_folder.h"
 #include "shell/registry_autostart.h"
 #include "shell_link_opener.h"
 #include "single_instance.h"

@@ -5,6 +5,8 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include "wide.h"
+
 namespace qv::shell::win32 {
 
 std::optional<std::filesystem::path> roaming_app_data() {
@@ -14,6 +16,13 @@ std::optional<std::filesystem::path> roaming_app_data() {
   if (SUCCEEDED(hr) && path != nullptr && *path != L'\0') folder = std::filesystem::path(path);
   CoTaskMemFree(path);
   return folder;
+}
+
+std::optional<std::filesystem::path> app_data_dir_for(const std::string& identifier) {
+  auto base = roaming_app_data();
+  auto name = widen(identifier);
+  if (!base || !name || name->empty()) return std::nullopt;
+  return *base / *name;
 }
 
 }  // namespace qv::shell::win32

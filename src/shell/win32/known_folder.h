@@ -3,9 +3,12 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace qv::shell::win32 {
 
 std::optional<std::filesystem::path> roaming_app_data();
+// The program's data folder: the identifier's folder in roaming application data.
+std::optional<std::filesystem::path> app_data_dir_for(const std::string& identifier);
 
 }  // namespace qv::shell::win32

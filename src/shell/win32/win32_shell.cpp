@@ -13,13 +13,6 @@ constexpr wchar_t kMessageClass[] = L"QorvaShellMessages";
 
 }  // namespace
 
-std::optional<std::filesystem::path> app_data_dir_for(const std::string& identifier) {
-  auto base = roaming_app_data();
-  auto name = widen(identifier);
-  if (!base || !name || name->empty()) return std::nullopt;
-  return *base / *name;
-}
-
 Win32Shell::Win32Shell(ShellConfig config, Facilities facilities)
     : config_(std::move(config)), facilities_(std::move(facilities)), workers_(2) {}
 

@@ -62,7 +62,4 @@ class Win32Shell final : public Shell {
   WorkerPool workers_;
 };
 
-// The program's data folder: the identifier's folder in roaming application data.
-std::optional<std::filesystem::path> app_data_dir_for(const std::string& identifier);
-
 }  // namespace qv::shell::win32
