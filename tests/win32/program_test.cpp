@@ -74,9 +74,10 @@ TEST(Program, EndsStartUpWithoutAPageEngineAfterTheFirstRunRegistration) {
   auto outcome = run_program(exe);
   ASSERT_TRUE(outcome.has_value());
   EXPECT_NE(outcome->code, 0u);
+  // Standard error is in text mode, as for every Windows program.
   EXPECT_EQ(outcome->err,
-            "no se pudo iniciar Qorva Messenger: esta compilación para Windows no tiene motor de "
-            "páginas\n");
+            "no se pudo iniciar Qorva Messenger: no se pudo crear la ventana principal: esta "
+            "compilación para Windows no tiene motor de páginas\r\n");
 
   // The first run switched start at login on (machine-wide: Wine's user may) and
   // left the marker with its one byte.

@@ -55,6 +55,7 @@ function text(value) {
 test('version block: language neutral, Unicode, the identity and 1.0.0.0', () => {
   const entries = listing().filter((e) => e.type === '16');
   assert.equal(entries.length, 1);
+  assert.equal(entries[0].language, '0');
   const info = versionNode(resource(16, entries[0].name), 0);
   assert.equal(info.key, 'VS_VERSION_INFO');
 

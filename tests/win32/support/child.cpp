@@ -1,7 +1,9 @@
 #include "support/child.h"
 
+#include <algorithm>
 #include <map>
 
+#include "shell/command_line.h"
 #include "wide.h"
 
 namespace qv::test {
@@ -30,7 +32,9 @@ int run_child_mode(int argc, char** argv) {
   if (argc < 3 || std::string(argv[1]) != "--qv-child") return -1;
   auto it = modes().find(argv[2]);
   if (it == modes().end()) return 120;
-  std::vector<std::string> args(argv + 3, argv + argc);
+  // The wide command line, so that arguments keep every character.
+  auto all = shell::command_line(argc, argv);
+  std::vector<std::string> args(all.begin() + std::min<std::size_t>(3, all.size()), all.end());
   return it->second(args);
 }
 
