@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Runs the tray tests on a display of their own: a fresh Xvfb, Wine's own tray
+# window (with no tray host on the display, explorer shows one), and real pointer
+# clicks and keys from xdotool that answer the steps the test prints
+# ("qv-tray: STEP"). Everything here waits on events: the display accepting
+# clients, the tray window being mapped, a line from the test. Xvfb always stops.
+#
+# Usage: with-tray-display.sh WINE_RUN TEST_EXE [ARGS...]
+set -u
+wine_run=$1
+shift
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/qv-tray.XXXXXX") || exit 1
+xvfb=""
+tests=""
+cleanup() {
+  if [ -n "$tests" ]; then
+    kill "$tests" 2>/dev/null
+    wait "$tests" 2>/dev/null
+  fi
+  if [ -n "$xvfb" ]; then
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Xvfb picks a free display and writes its number once it accepts clients.
+mkfifo "$work/display" "$work/out" || exit 1
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" \
+  >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+if ! read -r display <"$work/display"; then
+  echo "with-tray-display: Xvfb did not start" >&2
+  cat "$work/xvfb.log" >&2
+  exit 1
+fi
+export DISPLAY=":$display"
+# Wine names its tray window in the language of the locale.
+export LC_ALL=C.UTF-8
+
+# Sets x, y: the middle of the tray's first icon, the only one on this display.
+find_icon() {
+  local win
+  win=$(timeout 30 xdotool search --sync --onlyvisible --name 'Wine System Tray' | head -n 1)
+  [ -n "$win" ] || return 1
+  local X Y WIDTH HEIGHT WINDOW SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  x=$((X + HEIGHT / 2))
+  y=$((Y + HEIGHT / 2))
+}
+
+drive() {
+  local line menus=0 x="" y=""
+  while IFS= read -r line; do
+    line=${line%$'\r'}
+    printf '%s\n' "$line"
+    case $line in
+      "qv-tray: ready")
+        if ! find_icon; then
+          echo "with-tray-display: no tray window was mapped" >&2
+          continue
+        fi
+        xdotool mousemove "$x" "$y" click 1 click 2 click --repeat 2 --delay 80 1 click 3
+        ;;
+      "qv-tray: menu-open")
+        menus=$((menus + 1))
+        # The first menu is dismissed, the second one chooses.
+        if [ "$menus" -eq 1 ]; then
+          xdotool key Escape
+        else
+          xdotool key Down Down Down Return
+        fi
+        ;;
+      "qv-tray: menu-closed")
+        [ "$menus" -eq 1 ] && xdotool mousemove "$x" "$y" click 3
+        ;;
+    esac
+  done
+}
+
+QV_TRAY_DRIVER=1 "$wine_run" "$@" >"$work/out" 2>&1 &
+tests=$!
+drive <"$work/out"
+wait "$tests"
+status=$?
+tests=""
+exit "$status"
