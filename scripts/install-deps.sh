@@ -18,6 +18,8 @@ debs=(
   xvfb openbox xcompmgr dbus dbus-x11 dunst xdotool x11-utils wmctrl
   haskell-status-notifier-item-utils openssl fonts-dejavu-core
   chromium
+  # the Windows build, tested under Wine
+  g++-mingw-w64-x86-64-posix wine wine64
 )
 # Node.js may come from elsewhere on the machine; take Debian's only when there is none.
 command -v node >/dev/null 2>&1 || debs+=(nodejs npm)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything (with the test hooks) and runs every test: unit, page and end to end.
+# Builds everything (with the test hooks) and runs every test: unit, page and end to
+# end on Linux, then the Windows build's tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -7,3 +8,9 @@ BUILD="${BUILD_DIR:-build-test}"
 cmake -S . -B "$BUILD" -G Ninja -DQORVA_TEST_HOOKS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD"
 ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"
+
+WIN_BUILD="${WINDOWS_BUILD_DIR:-build-windows-test}"
+cmake -S . -B "$WIN_BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$WIN_BUILD"
+ctest --test-dir "$WIN_BUILD" --output-on-failure -j "$(nproc)"
