@@ -162,6 +162,7 @@ Result<Window*> GtkShell::create_window(const WindowOptions& options) {
     (void)raw->show();
     if (options.focus_on_show) (void)raw->focus();
   }
+  raw->load(options.url);
   return static_cast<Window*>(raw);
 }
 

@@ -57,6 +57,9 @@ class GtkWebWindow final : public Window {
 
   // Runs body as an async function in the page (or in the named script world) and
   // hands back its value as JSON.
+  // Starts loading the start page, right away or once the window is first mapped.
+  void load(const std::string& url);
+
   void call_async_function(const std::string& body, ScriptDone done, const char* world = nullptr);
 
   // The top-level document's address, parsed once per address.
@@ -102,6 +105,8 @@ class GtkWebWindow final : public Window {
   std::optional<std::pair<int, int>> hidden_at_;  // logical position when hidden
   std::map<std::string, bool> permission_answers_;
   std::string parsed_url_;
+  std::string pending_url_;  // the start page, until the window is first mapped
+  bool mapped_once_ = false;
   std::optional<PageAddress> parsed_address_;
 };
 

@@ -146,8 +146,17 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowOptions& options)
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission), this);
+}
 
-  webkit_web_view_load_uri(view_, options.url.c_str());
+void GtkWebWindow::load(const std::string& url) {
+  // A page that loads while its window is being mapped paints about half a second
+  // late (measured with the toast cards: 525 ms against 50 ms), so a window shown
+  // at creation loads once the window manager has mapped it.
+  if (gtk_widget_get_visible(GTK_WIDGET(window_)) && !mapped_once_) {
+    pending_url_ = url;
+    return;
+  }
+  webkit_web_view_load_uri(view_, url.c_str());
 }
 
 GtkWebWindow::~GtkWebWindow() {
@@ -444,6 +453,11 @@ gboolean GtkWebWindow::on_map_event(GtkWidget*, GdkEvent*, gpointer self) {
   if (w->maximize_on_map_) {
     w->maximize_on_map_ = false;
     gtk_window_maximize(w->window_);
+  }
+  w->mapped_once_ = true;
+  if (!w->pending_url_.empty()) {
+    webkit_web_view_load_uri(w->view_, w->pending_url_.c_str());
+    w->pending_url_.clear();
   }
   return FALSE;
 }
