@@ -72,6 +72,7 @@ class Window {
 
   // The top-level document's current address ("" before the first load).
   virtual std::string url() = 0;
+  // Until the start page has loaded for the first time, scripts wait for it, in order.
   virtual Result<void> evaluate_script(const std::string& script, ScriptDone done = {}) = 0;
 };
 

@@ -161,6 +161,24 @@ describe('toast cards', { skip: programMissing() ?? false, timeout: 300000 }, ()
     assert.equal(await program.stop(), 0);
   });
 
+  test('messages that come in a burst, before the card has drawn, all reach it', async () => {
+    const program = await startApp();
+    const since = program.mark();
+    // Three calls at once: the merges reach the card long before its page is drawn.
+    // They run side by side, so only the count tells whether one was lost.
+    const replies = await program.evalIn(
+      'main',
+      `const request = ${js(message('ana', 'Ana García'))};
+       return await Promise.all([1, 2, 3].map(() => QorvaDesktop.alert(request)));`,
+    );
+    assert.deepEqual(replies, [null, null, null]);
+    await program.waitForPageLoaded('toast-0', TOAST_PAGE, { since });
+    await untilInPage(program, 'toast-0', `document.getElementById('badge').textContent === '3'`);
+    assert.deepEqual(await cardText(program, 'toast-0'), { name: 'Ana García', what: 'dice:', line: 'Hola', badge: '3' });
+    assert.deepEqual(await cardLabels(program), ['toast-0']);
+    assert.equal(await program.stop(), 0);
+  });
+
   test('a further message of a contact updates its card; other kinds and ids make cards of their own', async () => {
     const area = await readWorkArea(ctx.desktop);
     const program = await startApp();

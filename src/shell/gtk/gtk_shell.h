@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "shell/page_address.h"
 #include "shell/shell.h"
@@ -107,6 +108,8 @@ class GtkWebWindow final : public Window {
   std::string parsed_url_;
   std::string pending_url_;  // the start page, until the window is first mapped
   bool mapped_once_ = false;
+  bool first_load_done_ = false;
+  std::vector<std::pair<std::string, ScriptDone>> early_scripts_;  // until the first load
   std::optional<PageAddress> parsed_address_;
 };
 

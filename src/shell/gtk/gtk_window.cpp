@@ -363,6 +363,12 @@ void finish_script(GObject* source, GAsyncResult* result, gpointer data, bool as
 }  // namespace
 
 Result<void> GtkWebWindow::evaluate_script(const std::string& script, ScriptDone done) {
+  // Before its first load the view holds a blank document, where a script would be
+  // lost (a card's update that came in a burst with its creation, say).
+  if (!first_load_done_) {
+    early_scripts_.emplace_back(script, std::move(done));
+    return {};
+  }
   webkit_web_view_evaluate_javascript(
       view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
@@ -483,6 +489,11 @@ void GtkWebWindow::on_destroy(GtkWidget*, gpointer self) {
 void GtkWebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer self) {
   if (load_event != WEBKIT_LOAD_FINISHED) return;
   auto* w = static_cast<GtkWebWindow*>(self);
+  if (!w->first_load_done_) {
+    w->first_load_done_ = true;
+    auto early = std::move(w->early_scripts_);
+    for (auto& [script, done] : early) (void)w->evaluate_script(script, std::move(done));
+  }
   if (w->shell_.observe_load) w->shell_.observe_load(w->label_, w->url());
   w->emit(WindowEventKind::PageLoaded);
 }
