@@ -25,18 +25,8 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 if [ -z "${DISPLAY:-}" ]; then
-  # Xvfb writes its display number once it accepts clients.
-  fifo=$(mktemp -u "${TMPDIR:-/tmp}/qv-xvfb.XXXXXX")
-  mkfifo "$fifo" || exit 1
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  read -r display <"$fifo"
-  rm -f "$fifo"
-  if [ -z "$display" ]; then
-    echo "wine-run: Xvfb did not start" >&2
-    exit 1
-  fi
-  export DISPLAY=":$display"
+  . "$(dirname "$0")/xvfb.sh"
+  start_xvfb 1280x1024x24 || exit 1
 fi
 
 if [ -z "${WINEPREFIX:-}" ]; then

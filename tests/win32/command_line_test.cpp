@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "executable_path.h"
 #include "shell/command_line.h"
 #include "support/child.h"
 
@@ -26,9 +27,7 @@ const bool registered = test::register_child("count-switches", [](const std::vec
 TEST(CommandLine, OnlyTheExactSwitchCountsAndBrokenTextIsNeverIt) {
   // A lone surrogate cannot pass through UTF-8, so the test writes the command line
   // itself instead of going through start_child.
-  std::wstring self(32768, L'\0');
-  self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
-  std::wstring command = test::quote_argument(self) +
+  std::wstring command = test::quote_argument(win32::executable_path()) +
                          L" --qv-child count-switches --Minimized -minimized --minimized=1 "
                          L"\"--minimized\" --minimized\xD800 \"con blanco\"";
   STARTUPINFOW startup{};

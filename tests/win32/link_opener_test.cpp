@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "executable_path.h"
 #include "shell_link_opener.h"
 #include "support/child.h"
 #include "wide.h"
@@ -30,12 +31,6 @@ const bool registered = test::register_child("record-link", [](const std::vector
   CloseHandle(done);
   return 0;
 });
-
-std::wstring own_path() {
-  std::wstring path(32768, L'\0');
-  path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-  return path;
-}
 
 // <scheme>\shell\open\command in the classes root, as a browser registers itself.
 void register_handler(const std::wstring& scheme, const std::wstring& command) {
@@ -62,8 +57,8 @@ TEST(ShellLinkOpener, HandsTheUrlUnchangedToTheRegisteredHandler) {
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
   const std::wstring out = std::wstring(temp) + L"qv-enlace.txt";
-  const std::wstring handler = test::quote_argument(own_path()) + L" --qv-child record-link " +
-                               test::quote_argument(out) + L" \"%1\"";
+  const std::wstring handler = test::quote_argument(executable_path()) +
+                               L" --qv-child record-link " + test::quote_argument(out) + L" \"%1\"";
   for (const wchar_t* scheme : {L"https", L"http", L"mailto"}) register_handler(scheme, handler);
 
   HANDLE recorded = CreateEventW(nullptr, FALSE, FALSE, kRecorded);

@@ -11,33 +11,25 @@ wine_run=$1
 shift
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qv-tray.XXXXXX") || exit 1
-xvfb=""
+xvfb_pid=""
 tests=""
 cleanup() {
   if [ -n "$tests" ]; then
     kill "$tests" 2>/dev/null
     wait "$tests" 2>/dev/null
   fi
-  if [ -n "$xvfb" ]; then
-    kill "$xvfb" 2>/dev/null
-    wait "$xvfb" 2>/dev/null
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
   fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# Xvfb picks a free display and writes its number once it accepts clients.
-mkfifo "$work/display" "$work/out" || exit 1
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" \
-  >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-if ! read -r display <"$work/display"; then
-  echo "with-tray-display: Xvfb did not start" >&2
-  cat "$work/xvfb.log" >&2
-  exit 1
-fi
-export DISPLAY=":$display"
+mkfifo "$work/out" || exit 1
+. "$(dirname "$0")/../../scripts/xvfb.sh"
+start_xvfb 1024x768x24 || exit 1
 # Wine names its tray window in the language of the locale.
 export LC_ALL=C.UTF-8
 

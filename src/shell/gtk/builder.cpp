@@ -3,11 +3,10 @@
 #include <gdk/gdkx.h>
 #include <unistd.h>
 
-#include <variant>
-
 #include "dbus_notifier.h"
 #include "gio_link_opener.h"
 #include "gtk_shell.h"
+#include "shell/step_builder.h"
 #include "shell/xdg_autostart.h"
 #include "single_instance.h"
 
@@ -21,19 +20,6 @@ namespace qv::shell {
 namespace gtk {
 namespace {
 
-struct LockStep {
-  HandoffFn on_handoff;
-};
-struct AutostartStep {
-  AutostartSettings settings;
-};
-struct NotifyStep {};
-struct LinkStep {};
-struct WindowStateStep {
-  WindowStateSettings settings;
-};
-using Step = std::variant<LockStep, AutostartStep, NotifyStep, LinkStep, WindowStateStep>;
-
 std::filesystem::path own_executable(const std::vector<std::string>& args) {
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -41,32 +27,9 @@ std::filesystem::path own_executable(const std::vector<std::string>& args) {
   return args.empty() ? std::filesystem::path() : std::filesystem::absolute(args[0], ec);
 }
 
-class GtkBuilder final : public Builder {
+class GtkBuilder final : public StepBuilder {
  public:
-  void add_single_instance(HandoffFn on_handoff) override {
-    steps_.emplace_back(LockStep{std::move(on_handoff)});
-  }
-  void add_autostart(AutostartSettings settings) override {
-    steps_.emplace_back(AutostartStep{std::move(settings)});
-  }
-  void add_notifications() override { steps_.emplace_back(NotifyStep{}); }
-  void add_link_opener() override { steps_.emplace_back(LinkStep{}); }
-  void add_window_state(WindowStateSettings settings) override {
-    steps_.emplace_back(WindowStateStep{std::move(settings)});
-  }
-  void set_command_handler(CommandHandler handler) override { handler_ = std::move(handler); }
-  void manage(std::shared_ptr<void> state) override { managed_.push_back(std::move(state)); }
-  void set_setup(SetupFn setup) override { setup_ = std::move(setup); }
-  void set_window_event_hook(WindowEventFn hook) override { hook_ = std::move(hook); }
-
   Result<int> run(ShellConfig config) override;
-
- private:
-  std::vector<Step> steps_;
-  CommandHandler handler_;
-  std::vector<std::shared_ptr<void>> managed_;
-  SetupFn setup_;
-  WindowEventFn hook_;
 };
 
 Result<int> GtkBuilder::run(ShellConfig config) {

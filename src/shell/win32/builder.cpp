@@ -1,10 +1,10 @@
 // Starting the Windows shell: facilities in the order they were added, the set-up
 // step, the message loop, and the exit work.
-#include <variant>
-
 #include "balloon_notifier.h"
+#include "executable_path.h"
 #include "known_folder.h"
 #include "shell/registry_autostart.h"
+#include "shell/step_builder.h"
 #include "shell_link_opener.h"
 #include "single_instance.h"
 #include "wide.h"
@@ -15,38 +15,12 @@ namespace qv::shell {
 namespace win32 {
 namespace {
 
-struct LockStep {
-  HandoffFn on_handoff;
-};
-struct AutostartStep {
-  AutostartSettings settings;
-};
-struct NotifyStep {};
-struct LinkStep {};
-struct WindowStateStep {
-  WindowStateSettings settings;
-};
-using Step = std::variant<LockStep, AutostartStep, NotifyStep, LinkStep, WindowStateStep>;
-
-// The running program file's full path, however long.
-std::string own_executable() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return {};
-    if (n < path.size()) {
-      path.resize(n);
-      return narrow(path).value_or(std::string());
-    }
-    path.resize(path.size() * 2);
-  }
-}
-
 // An autostart registrar that owns the registry it works on.
 class Win32Autostart final : public AutostartRegistrar {
  public:
   Win32Autostart(std::string app_name, std::vector<std::string> args)
-      : registrar_(registry_, std::move(app_name), own_executable(), std::move(args)) {}
+      : registrar_(registry_, std::move(app_name),
+                   narrow(executable_path()).value_or(std::string()), std::move(args)) {}
   Result<void> enable() override { return registrar_.enable(); }
   Result<void> disable() override { return registrar_.disable(); }
   Result<bool> is_enabled() override { return registrar_.is_enabled(); }
@@ -56,33 +30,9 @@ class Win32Autostart final : public AutostartRegistrar {
   RegistryAutostart registrar_;
 };
 
-class Win32Builder final : public Builder {
+class Win32Builder final : public StepBuilder {
  public:
-  void add_single_instance(HandoffFn on_handoff) override {
-    steps_.emplace_back(LockStep{std::move(on_handoff)});
-  }
-  void add_autostart(AutostartSettings settings) override {
-    steps_.emplace_back(AutostartStep{std::move(settings)});
-  }
-  void add_notifications() override { steps_.emplace_back(NotifyStep{}); }
-  void add_link_opener() override { steps_.emplace_back(LinkStep{}); }
-  void add_window_state(WindowStateSettings settings) override {
-    steps_.emplace_back(WindowStateStep{std::move(settings)});
-  }
-  void set_command_handler(CommandHandler handler) override { handler_ = std::move(handler); }
-  void manage(std::shared_ptr<void> state) override { managed_.push_back(std::move(state)); }
-  void set_setup(SetupFn setup) override { setup_ = std::move(setup); }
-  void set_window_event_hook(WindowEventFn hook) override { hook_ = std::move(hook); }
-
   Result<int> run(ShellConfig config) override;
-
- private:
-  std::vector<Step> steps_;
-  // Kept for the page engine: it takes page commands and window events.
-  CommandHandler handler_;
-  std::vector<std::shared_ptr<void>> managed_;
-  SetupFn setup_;
-  WindowEventFn hook_;
 };
 
 Result<int> Win32Builder::run(ShellConfig config) {

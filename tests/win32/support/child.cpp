@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "executable_path.h"
 #include "shell/command_line.h"
 #include "wide.h"
 
@@ -12,13 +13,6 @@ namespace {
 std::map<std::string, ChildMain>& modes() {
   static std::map<std::string, ChildMain> m;
   return m;
-}
-
-std::wstring own_path() {
-  std::wstring path(32768, L'\0');
-  DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-  path.resize(n);
-  return path;
 }
 
 }  // namespace
@@ -58,7 +52,7 @@ std::wstring quote_argument(const std::wstring& arg) {
 }
 
 Child start_child(const std::string& name, const std::vector<std::string>& args) {
-  std::wstring command = quote_argument(own_path()) + L" --qv-child " +
+  std::wstring command = quote_argument(shell::win32::executable_path()) + L" --qv-child " +
                          quote_argument(shell::win32::widen(name).value_or(L""));
   for (const auto& arg : args) {
     command += L" " + quote_argument(shell::win32::widen(arg).value_or(L""));
