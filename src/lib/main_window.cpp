@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "markers.h"
+#include "page_zoom.h"
 #include "resources.h"
 
 namespace qv {
@@ -33,6 +34,9 @@ shell::WindowOptions main_window_options(const AppSettings& settings, std::strin
 Result<void> create_main_window(shell::Shell& shell, const AppSettings& settings) {
   auto created = shell.create_window(main_window_options(settings, bridge_script()));
   if (!created) return fail("no se pudo crear la ventana principal: " + created.error());
+  if (double zoom = load_zoom(shell.app_data_dir()); zoom != kDefaultZoom) {
+    (void)created.value()->set_zoom(zoom);
+  }
   return {};
 }
 
@@ -46,6 +50,18 @@ void show_main_window(shell::Shell& shell) {
   (void)main->unminimize();
   (void)main->show();
   (void)main->focus();
+}
+
+void reload_main_window(shell::Shell& shell) {
+  shell::Window* main = shell.find_window(kMainLabel);
+  if (main == nullptr) return;
+  (void)main->evaluate_script("location.reload()");
+  show_main_window(shell);
+}
+
+void quit_program(shell::Shell& shell) {
+  (void)shell.store_window_state();
+  shell.exit(0);
 }
 
 void on_window_event(shell::Shell& shell, shell::WindowEvent& event) {

@@ -1,5 +1,5 @@
-// The main window: created hidden at the connection page, closed to the tray,
-// brought back by show_main_window.
+// The main window: created hidden at the connection page at the stored zoom,
+// closed to the tray, brought back by show_main_window.
 #pragma once
 
 #include "app_settings.h"
@@ -18,6 +18,11 @@ Result<void> create_main_window(shell::Shell& shell, const AppSettings& settings
 
 // Unminimise, show, focus; each step best-effort. Any thread.
 void show_main_window(shell::Shell& shell);
+
+// Reloads the main window's page, then shows the window.
+void reload_main_window(shell::Shell& shell);
+// Stores the windows' geometry and ends the program with 0.
+void quit_program(shell::Shell& shell);
 
 // The window-event hook: a close request of the main window hides it to the tray.
 void on_window_event(shell::Shell& shell, shell::WindowEvent& event);

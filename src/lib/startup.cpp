@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "commands.h"
+#include "keyboard_shortcuts.h"
 #include "main_window.h"
 #include "markers.h"
 #include "resources.h"
@@ -59,7 +60,10 @@ Result<int> start(shell::Builder& builder, const AppSettings& settings,
   builder.manage(state);  // the toast registry, empty, kept for the life of the shell
   builder.set_setup(
       [&settings, args](shell::Shell& shell) { return set_up(shell, settings, args); });
-  builder.set_window_event_hook(on_window_event);
+  builder.set_window_event_hook([](shell::Shell& shell, shell::WindowEvent& event) {
+    on_window_event(shell, event);
+    on_key_event(shell, event);
+  });
 
   auto access = shell::AccessTable::resolve(access_sources(),
                                             {settings.hosts.primary, settings.hosts.secondary});

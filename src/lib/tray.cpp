@@ -65,13 +65,9 @@ void on_tray_menu(shell::Shell& shell, const std::string& item_id) {
     bool now = registrar.is_enabled().value_or(false);
     if (auto* tray = shell.find_tray(kTrayId)) (void)tray->set_checked("autostart", now);
   } else if (item_id == "reload") {
-    shell::Window* main = shell.find_window(kMainLabel);
-    if (main == nullptr) return;
-    (void)main->evaluate_script("location.reload()");
-    show_main_window(shell);
+    reload_main_window(shell);
   } else if (item_id == "quit") {
-    (void)shell.store_window_state();
-    shell.exit(0);
+    quit_program(shell);
   }
 }
 

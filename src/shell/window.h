@@ -8,6 +8,7 @@
 
 #include "shell/geometry.h"
 #include "shell/image.h"
+#include "shell/keystroke.h"
 #include "shell/result.h"
 
 namespace qv::shell {
@@ -74,6 +75,10 @@ class Window {
   virtual std::string url() = 0;
   // Until the start page has loaded for the first time, scripts wait for it, in order.
   virtual Result<void> evaluate_script(const std::string& script, ScriptDone done = {}) = 0;
+
+  // The page's zoom level (1.0: as designed); it stays across loads.
+  virtual double zoom() = 0;
+  virtual Result<void> set_zoom(double level) = 0;
 };
 
 enum class WindowEventKind {
@@ -83,6 +88,7 @@ enum class WindowEventKind {
   Resized,
   FocusChanged,
   PageLoaded,
+  UnhandledKey,  // a key press the page did not use
 };
 
 struct WindowEvent {
@@ -91,6 +97,10 @@ struct WindowEvent {
   // For CloseRequested: set to keep the window open.
   bool close_prevented = false;
   void prevent_close() { close_prevented = true; }
+  // For UnhandledKey: the key, and whether the program took it (then it goes no further).
+  const Keystroke* key = nullptr;
+  bool key_taken = false;
+  void take_key() { key_taken = true; }
 };
 
 }  // namespace qv::shell

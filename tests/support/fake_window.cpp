@@ -1,5 +1,7 @@
 #include "support/fake_window.h"
 
+#include <sstream>
+
 namespace qv::test {
 namespace {
 
@@ -92,6 +94,14 @@ Result<void> FakeWindow::set_decorated(bool decorated) {
 Result<void> FakeWindow::set_fullscreen(bool fullscreen) {
   auto r = act(WindowOp::set_fullscreen, std::string("set_fullscreen(") + flag(fullscreen) + ")");
   if (r) state.fullscreen = fullscreen;
+  return r;
+}
+
+Result<void> FakeWindow::set_zoom(double level) {
+  std::ostringstream text;
+  text << "set_zoom(" << level << ")";
+  auto r = act(WindowOp::set_zoom, text.str());
+  if (r) state.zoom = level;
   return r;
 }
 

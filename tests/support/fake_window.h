@@ -32,6 +32,7 @@ enum class WindowOp {
   set_decorated,
   set_fullscreen,
   evaluate_script,
+  set_zoom,
 };
 
 struct FakeWindowState {
@@ -46,6 +47,7 @@ struct FakeWindowState {
   shell::Rect inner{0, 0, 800, 600};  // width and height used
   shell::Rect outer{0, 0, 0, 0};      // x and y used
   double scale = 1.0;
+  double zoom = 1.0;
   std::string url;
 };
 
@@ -99,6 +101,8 @@ class FakeWindow : public shell::Window {
 
   std::string url() override { return state.url; }
   Result<void> evaluate_script(const std::string& script, shell::ScriptDone done = {}) override;
+  double zoom() override { return state.zoom; }
+  Result<void> set_zoom(double level) override;
 
  private:
   template <class T>

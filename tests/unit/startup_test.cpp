@@ -87,6 +87,20 @@ TEST(Startup, InstallsFacilitiesInOrderThenRuns) {
   main.calls.clear();
   builder.handoff(shell, {"qorva-messenger", "--minimized"}, "/");
   EXPECT_EQ(main.calls, (std::vector<std::string>{"unminimize", "show", "focus"}));
+
+  // The window-event hook takes both closes and the main window's shortcuts.
+  main.calls.clear();
+  shell::WindowEvent close{shell::WindowEventKind::CloseRequested, main};
+  builder.hook(shell, close);
+  EXPECT_TRUE(close.close_prevented);
+  shell::Keystroke ctrl_q;
+  ctrl_q.key = "q";
+  ctrl_q.ctrl = true;
+  shell::WindowEvent key{shell::WindowEventKind::UnhandledKey, main};
+  key.key = &ctrl_q;
+  builder.hook(shell, key);
+  EXPECT_TRUE(key.key_taken);
+  EXPECT_EQ(shell.exit_code, 0);
 }
 
 TEST(Startup, MinimizedSwitchIsExact) {

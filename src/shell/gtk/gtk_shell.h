@@ -55,6 +55,8 @@ class GtkWebWindow final : public Window {
   double scale_factor() override;
   std::string url() override;
   Result<void> evaluate_script(const std::string& script, ScriptDone done = {}) override;
+  double zoom() override;
+  Result<void> set_zoom(double level) override;
 
   // Runs body as an async function in the page (or in the named script world) and
   // hands back its value as JSON.

@@ -6,6 +6,7 @@
 #include "gtk_shell.h"
 #include "scripts.h"
 #include "shell/page_address.h"
+#include "unhandled_keys.h"
 
 #include "config.h"
 
@@ -146,6 +147,7 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowOptions& options)
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission), this);
+  watch_unhandled_keys(shell, *this);
 }
 
 void GtkWebWindow::load(const std::string& url) {
@@ -322,6 +324,16 @@ double GtkWebWindow::scale_factor() {
 std::string GtkWebWindow::url() {
   const char* uri = webkit_web_view_get_uri(view_);
   return uri != nullptr ? uri : "";
+}
+
+double GtkWebWindow::zoom() {
+  return webkit_web_view_get_zoom_level(view_);
+}
+
+Result<void> GtkWebWindow::set_zoom(double level) {
+  if (!std::isfinite(level) || level <= 0) return fail("nivel de zoom no válido");
+  webkit_web_view_set_zoom_level(view_, level);
+  return {};
 }
 
 namespace {

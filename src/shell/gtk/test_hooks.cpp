@@ -42,6 +42,7 @@ std::string window_info(GtkShell& shell, const std::string& label) {
       {"height", size ? size.value().height : 0},
       {"urgent", gtk_window_get_urgency_hint(w->gtk_window()) != 0},
       {"url", w->url()},
+      {"zoom", w->zoom()},
       {"title", title != nullptr ? title : ""},
       {"window_title",
        gtk_window_get_title(w->gtk_window()) ? gtk_window_get_title(w->gtk_window()) : ""},
