@@ -51,7 +51,7 @@ Result<int> start(shell::Builder& builder, const AppSettings& settings,
   builder.add_single_instance([](shell::Shell& shell, const std::vector<std::string>&,
                                  const std::string&) { show_main_window(shell); });
   builder.add_autostart({settings.product_name, {"--minimized"}});
-  builder.add_notifications();
+  builder.add_notifications({show_main_window});
   builder.add_link_opener();
   builder.add_window_state({".window-state.json"});
 

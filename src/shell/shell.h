@@ -95,6 +95,11 @@ struct AutostartSettings {
   std::vector<std::string> args;
 };
 
+struct NotificationSettings {
+  // A click on one of the program's notifications; UI thread. Empty: clicks do nothing.
+  std::function<void(Shell&)> on_click;
+};
+
 struct WindowStateSettings {
   std::string file_name;
 };
@@ -110,7 +115,7 @@ class Builder {
   virtual ~Builder() = default;
   virtual void add_single_instance(HandoffFn on_handoff) = 0;
   virtual void add_autostart(AutostartSettings settings) = 0;
-  virtual void add_notifications() = 0;
+  virtual void add_notifications(NotificationSettings settings) = 0;
   virtual void add_link_opener() = 0;
   virtual void add_window_state(WindowStateSettings settings) = 0;
 

@@ -20,7 +20,9 @@ class StepBuilder : public Builder {
   struct AutostartStep {
     AutostartSettings settings;
   };
-  struct NotifyStep {};
+  struct NotifyStep {
+    NotificationSettings settings;
+  };
   struct LinkStep {};
   struct WindowStateStep {
     WindowStateSettings settings;
@@ -33,7 +35,9 @@ class StepBuilder : public Builder {
   void add_autostart(AutostartSettings settings) override {
     steps_.emplace_back(AutostartStep{std::move(settings)});
   }
-  void add_notifications() override { steps_.emplace_back(NotifyStep{}); }
+  void add_notifications(NotificationSettings settings) override {
+    steps_.emplace_back(NotifyStep{std::move(settings)});
+  }
   void add_link_opener() override { steps_.emplace_back(LinkStep{}); }
   void add_window_state(WindowStateSettings settings) override {
     steps_.emplace_back(WindowStateStep{std::move(settings)});

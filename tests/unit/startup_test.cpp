@@ -23,6 +23,7 @@ struct RecordingBuilder : shell::Builder {
   shell::WindowEventFn hook;
   shell::HandoffFn handoff;
   shell::AutostartSettings autostart;
+  shell::NotificationSettings notifications;
   std::string state_file;
   shell::ShellConfig config;
   FakeShell* run_on = nullptr;
@@ -35,7 +36,10 @@ struct RecordingBuilder : shell::Builder {
     order.push_back("autostart");
     autostart = std::move(s);
   }
-  void add_notifications() override { order.push_back("notifications"); }
+  void add_notifications(shell::NotificationSettings s) override {
+    order.push_back("notifications");
+    notifications = std::move(s);
+  }
   void add_link_opener() override { order.push_back("link-opener"); }
   void add_window_state(shell::WindowStateSettings s) override {
     order.push_back("window-state");
@@ -86,6 +90,12 @@ TEST(Startup, InstallsFacilitiesInOrderThenRuns) {
   main.state.minimized = true;
   main.calls.clear();
   builder.handoff(shell, {"qorva-messenger", "--minimized"}, "/");
+  EXPECT_EQ(main.calls, (std::vector<std::string>{"unminimize", "show", "focus"}));
+
+  // So does a click on one of the program's notifications.
+  main.calls.clear();
+  ASSERT_TRUE(builder.notifications.on_click);
+  builder.notifications.on_click(shell);
   EXPECT_EQ(main.calls, (std::vector<std::string>{"unminimize", "show", "focus"}));
 
   // The window-event hook takes both closes and the main window's shortcuts.

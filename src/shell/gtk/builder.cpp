@@ -37,6 +37,7 @@ Result<int> GtkBuilder::run(ShellConfig config) {
   gdk_set_allowed_backends("x11");
 
   Facilities facilities;
+  GtkShell* shell_ptr = nullptr;
   std::unique_ptr<SingleInstance> instance;
   HandoffFn on_handoff;
   bool display_open = false;
@@ -58,8 +59,15 @@ Result<int> GtkBuilder::run(ShellConfig config) {
       facilities.autostart = std::make_unique<XdgAutostart>(
           default_autostart_dir(), config.identifier, autostart->settings.app_name,
           own_executable(config.args), autostart->settings.args);
-    } else if (std::holds_alternative<NotifyStep>(step)) {
-      auto notifier = std::make_unique<DbusNotifier>(config.product_name, config.identifier);
+    } else if (auto* notify = std::get_if<NotifyStep>(&step)) {
+      std::function<void()> on_click;
+      if (auto click = notify->settings.on_click) {
+        on_click = [&shell_ptr, click] {
+          if (shell_ptr != nullptr) click(*shell_ptr);
+        };
+      }
+      auto notifier = std::make_unique<DbusNotifier>(config.product_name, config.identifier,
+                                                     std::move(on_click));
       if (auto started = notifier->start(); !started) return fail(started.error());
       facilities.notifier = std::move(notifier);
     } else if (std::holds_alternative<LinkStep>(step)) {
@@ -78,6 +86,7 @@ Result<int> GtkBuilder::run(ShellConfig config) {
   if (auto opened = open_display(); !opened) return fail(opened.error());
 
   GtkShell shell(std::move(config), std::move(facilities), std::move(handler_), std::move(hook_));
+  shell_ptr = &shell;
   if (auto started = shell.start(); !started) return fail(started.error());
 #if QORVA_TEST_HOOKS
   TestHooks hooks(shell);

@@ -61,6 +61,8 @@ function dunstConfig(script, markup) {
     font = DejaVu Sans 10
     origin = top-right
     offset = 10x10
+    # A click runs the notification's default action, as on most desktops.
+    mouse_left_click = do_action, close_current
 
 [qv_record]
     summary = "*"
@@ -437,6 +439,27 @@ export async function startDesktop({ tmp, screen = '1280x1024x24', tray = true, 
       notifications,
       waitForNotification(predicate, ms = 10000) {
         return whenFileSays(log, () => notifications().find(predicate), ms, 'waiting for a notification');
+      },
+      // Clicks the shown notification `id` with the pointer, as a user does. dunst
+      // stacks what it shows in one window, so every other notification is closed
+      // first and the click lands on this one. Resolves once the click is sent.
+      async clickNotification(id) {
+        for (const n of all()) {
+          if (n.id === id) continue;
+          await bus.call(
+            new Message({
+              destination: 'org.freedesktop.Notifications',
+              path: '/org/freedesktop/Notifications',
+              interface: 'org.freedesktop.Notifications',
+              member: 'CloseNotification',
+              signature: 'u',
+              body: [n.id],
+            }),
+          );
+        }
+        const { stdout } = await execFileP('xdotool', ['search', '--onlyvisible', '--class', 'Dunst'], { env });
+        const [win] = stdout.trim().split('\n');
+        await execFileP('xdotool', ['mousemove', '--window', win, '20', '20', 'click', '1'], { env });
       },
       // Returns once dunst has taken in every notification that any client sent
       // before this call: ids are handed out in arrival order, so once our own
