@@ -14,6 +14,9 @@ debs=(
   nlohmann-json3-dev libgtest-dev libdbusmenu-glib-dev
   # art
   librsvg2-bin icoutils
+  # spell checking: the Spanish dictionary the program uses, and one more for the
+  # tests of a user's own language
+  hunspell-es hunspell-en-us
   # running the demo and the end-to-end tests
   xvfb openbox xcompmgr dbus dbus-x11 dunst xdotool x11-utils wmctrl
   haskell-status-notifier-item-utils openssl fonts-dejavu-core

@@ -88,6 +88,9 @@ struct ShellConfig {
   AccessTable access;
   LocalPages local_pages;
   std::optional<Image> default_icon;
+  // Spell checking in text fields: these languages, and the user's own, where a
+  // dictionary is installed.
+  std::vector<std::string> spelling_languages;
 };
 
 struct AutostartSettings {

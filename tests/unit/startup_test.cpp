@@ -81,6 +81,7 @@ TEST(Startup, InstallsFacilitiesInOrderThenRuns) {
   EXPECT_EQ(builder.autostart.args, std::vector<std::string>{"--minimized"});
   EXPECT_EQ(builder.state_file, ".window-state.json");
   EXPECT_EQ(builder.config.identifier, "com.mirtalo.messenger");
+  EXPECT_EQ(builder.config.spelling_languages, std::vector<std::string>{"es"});
   EXPECT_TRUE(builder.config.access.admits("qv_app_info", "main",
                                            shell::parse_page_address("https://a.example/")));
 

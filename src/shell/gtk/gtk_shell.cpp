@@ -7,6 +7,7 @@
 
 #include "local_scheme.h"
 #include "sni_tray.h"
+#include "spell_checking.h"
 
 #include "config.h"
 
@@ -116,6 +117,7 @@ Result<void> GtkShell::start() {
   g_object_unref(data_manager);
 
   register_local_scheme(context_, config_.local_pages);
+  enable_spell_checking(context_, config_.spelling_languages);
 
   g_signal_connect(context_, "download-started",
                    G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) {

@@ -17,8 +17,10 @@ constexpr const char* kXml = R"(<node>
       <arg type="s" direction="out"/></method>
     <method name="WindowInfo"><arg type="s" direction="in"/><arg type="s" direction="out"/></method>
     <method name="Windows"><arg type="as" direction="out"/></method>
+    <method name="SpellChecking"><arg type="s" direction="out"/></method>
     <signal name="PageLoaded"><arg type="s"/><arg type="s"/></signal>
     <signal name="WindowEvent"><arg type="s"/><arg type="s"/></signal>
+    <signal name="ContextMenu"><arg type="s"/><arg type="s"/></signal>
   </interface>
 </node>)";
 
@@ -48,6 +50,58 @@ std::string window_info(GtkShell& shell, const std::string& label) {
        gtk_window_get_title(w->gtk_window()) ? gtk_window_get_title(w->gtk_window()) : ""},
   };
   return info.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string spell_checking(GtkShell& shell) {
+  WebKitWebContext* context = shell.context();
+  nlohmann::json languages = nlohmann::json::array();
+  if (const char* const* loaded = webkit_web_context_get_spell_checking_languages(context)) {
+    for (; *loaded != nullptr; ++loaded) languages.push_back(*loaded);
+  }
+  nlohmann::json info = {
+      {"enabled", webkit_web_context_get_spell_checking_enabled(context) != 0},
+      {"languages", languages},
+  };
+  return info.dump();
+}
+
+const char* stock_name(WebKitContextMenuAction action) {
+  switch (action) {
+    case WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS:
+      return "spelling-guess";
+    case WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND:
+      return "no-guesses-found";
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING:
+      return "ignore-spelling";
+    case WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING:
+      return "learn-spelling";
+    default:
+      return "other";
+  }
+}
+
+// The menu as the engine proposes it, before any handler of the program changes it.
+gboolean on_context_menu(GSignalInvocationHint*, guint n_values, const GValue* values,
+                         gpointer data) {
+  auto* hooks = static_cast<TestHooks*>(data);
+  if (n_values < 2) return TRUE;
+  auto* view = WEBKIT_WEB_VIEW(g_value_get_object(&values[0]));
+  auto* menu = WEBKIT_CONTEXT_MENU(g_value_get_object(&values[1]));
+  nlohmann::json items = nlohmann::json::array();
+  for (GList* i = webkit_context_menu_get_items(menu); i != nullptr; i = i->next) {
+    auto* item = WEBKIT_CONTEXT_MENU_ITEM(i->data);
+    const char* label = nullptr;
+    // The label is only reachable through the older action API.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    if (GtkAction* action = webkit_context_menu_item_get_action(item)) {
+      label = gtk_action_get_label(action);
+    }
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    items.push_back({{"stock", stock_name(webkit_context_menu_item_get_stock_action(item))},
+                     {"label", label != nullptr ? label : ""}});
+  }
+  hooks->context_menu(view, items.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  return TRUE;
 }
 
 void method_call(GDBusConnection*, const char*, const char*, const char*, const char* method,
@@ -88,6 +142,9 @@ void method_call(GDBusConnection*, const char*, const char*, const char*, const 
     g_variant_builder_init(&labels, G_VARIANT_TYPE("as"));
     for (Window* w : shell.windows()) g_variant_builder_add(&labels, "s", w->label().c_str());
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(as)", &labels));
+  } else if (g_strcmp0(method, "SpellChecking") == 0) {
+    g_dbus_method_invocation_return_value(invocation,
+                                          g_variant_new("(s)", spell_checking(shell).c_str()));
   }
 }
 
@@ -110,6 +167,22 @@ TestHooks::TestHooks(GtkShell& shell) : shell_(shell) {
     g_dbus_connection_emit_signal(bus, nullptr, kPath, kName, "PageLoaded",
                                   g_variant_new("(ss)", label.c_str(), url.c_str()), nullptr);
   };
+  // A type's signals exist once its class does, which may be before the first view.
+  gpointer view_class = g_type_class_ref(WEBKIT_TYPE_WEB_VIEW);
+  context_menu_signal_ = g_signal_lookup("context-menu", WEBKIT_TYPE_WEB_VIEW);
+  g_type_class_unref(view_class);
+  context_menu_hook_ =
+      g_signal_add_emission_hook(context_menu_signal_, 0, on_context_menu, this, nullptr);
+}
+
+void TestHooks::context_menu(WebKitWebView* view, const std::string& items) {
+  if (bus_ == nullptr) return;
+  for (Window* w : shell_.windows()) {
+    if (static_cast<GtkWebWindow*>(w)->web_view() != view) continue;
+    g_dbus_connection_emit_signal(bus_, nullptr, kPath, kName, "ContextMenu",
+                                  g_variant_new("(ss)", w->label().c_str(), items.c_str()),
+                                  nullptr);
+  }
 }
 
 void TestHooks::announce_ready() {
@@ -119,6 +192,8 @@ void TestHooks::announce_ready() {
 }
 
 TestHooks::~TestHooks() {
+  if (context_menu_hook_ != 0)
+    g_signal_remove_emission_hook(context_menu_signal_, context_menu_hook_);
   shell_.observe_event = nullptr;
   shell_.observe_load = nullptr;
   if (name_id_ != 0) g_bus_unown_name(name_id_);

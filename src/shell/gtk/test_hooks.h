@@ -2,6 +2,9 @@
 #pragma once
 
 #include <gio/gio.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
 
 namespace qv::shell::gtk {
 
@@ -16,12 +19,16 @@ class TestHooks {
 
   // Owning the bus name tells the tests that the set-up step has finished.
   void announce_ready();
+  // Reports a context menu the engine is about to show in that view (JSON items).
+  void context_menu(WebKitWebView* view, const std::string& items);
 
  private:
   GtkShell& shell_;
   GDBusConnection* bus_ = nullptr;
   guint object_id_ = 0;
   guint name_id_ = 0;
+  guint context_menu_signal_ = 0;
+  gulong context_menu_hook_ = 0;
 };
 
 }  // namespace qv::shell::gtk

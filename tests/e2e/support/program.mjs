@@ -210,6 +210,12 @@ export class Program {
     return this.waitForWindow(label, (i) => !i.visible && !i.mapped, { what: 'hidden', ...options });
   }
 
+  // The web engine's spell checking: {enabled, languages: the dictionaries in use}.
+  async spellChecking() {
+    const [json] = await this.call('SpellChecking', '', []);
+    return JSON.parse(json);
+  }
+
   async windows() {
     const [labels] = await this.call('Windows', '', []);
     return labels;

@@ -1,0 +1,17 @@
+// Spell checking in the pages' text fields, with the dictionaries installed for
+// the program's languages and the user's own.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <vector>
+
+namespace qv::shell::gtk {
+
+// Turns spell checking on with one dictionary per language that has one; with
+// none at all it stays off. Returns the dictionaries in use.
+std::vector<std::string> enable_spell_checking(WebKitWebContext* context,
+                                               const std::vector<std::string>& languages);
+
+}  // namespace qv::shell::gtk
