@@ -2,6 +2,7 @@
 // an "other origin" server on the primary host's port 8443, and an HTTP proxy that
 // maps those names to them. The proxy never connects anywhere but to these servers.
 import { execFile } from 'node:child_process';
+import { randomUUID } from 'node:crypto';
 import { EventEmitter } from 'node:events';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
@@ -84,7 +85,8 @@ export async function startServers({ primaryHost, secondaryHost, dir }) {
   requests.connects = [];
   requests.forHost = (host) => requests.log.filter((r) => r.host === host);
 
-  const up = new Map(hosts.map((h) => [h, true]));
+  // Per host: 'up', 'down', or the status the proxy answers CONNECT with instead.
+  const modes = new Map(hosts.map((h) => [h, 'up']));
   const tunnels = new Set();
   const servers = [];
 
@@ -99,9 +101,30 @@ export async function startServers({ primaryHost, secondaryHost, dir }) {
     };
     return async (req, res) => {
       const url = new URL(req.url, origin);
-      const entry = { host, port, method: req.method, path: url.pathname, url: req.url, headers: req.headers };
+      const entry = {
+        host,
+        port,
+        method: req.method,
+        path: url.pathname,
+        url: req.url,
+        headers: req.headers,
+        cookie: req.headers.cookie ?? '',
+      };
       requests.log.push(entry);
       requests.emit('request', entry);
+      if (kind === 'app' && url.pathname === '/entrar' && req.method === 'POST') {
+        // A login as web applications keep one: a 30-day cookie that scripts cannot
+        // read, and a session cookie beside it.
+        res.writeHead(204, {
+          'set-cookie': [
+            `qv_sesion=${randomUUID()}; Max-Age=2592000; Path=/; Secure; HttpOnly; SameSite=Lax`,
+            'qv_visita=1; Path=/; Secure; HttpOnly; SameSite=Lax',
+          ],
+          'cache-control': 'no-store',
+        });
+        res.end();
+        return;
+      }
       const file = ROUTES[kind][url.pathname];
       if (!file || (req.method !== 'GET' && req.method !== 'HEAD')) {
         res.writeHead(404, { 'content-type': 'text/plain; charset=utf-8' });
@@ -137,11 +160,24 @@ export async function startServers({ primaryHost, secondaryHost, dir }) {
   });
   proxy.on('connect', (req, client, head) => {
     const target = targets.get(String(req.url).toLowerCase());
-    const allowed = Boolean(target && up.get(target.host));
+    const mode = target ? modes.get(target.host) : undefined;
+    const allowed = mode === 'up';
     const record = { target: req.url, allowed };
+    if (typeof mode === 'number') record.status = mode;
     requests.connects.push(record);
     requests.emit('connect', record);
     client.on('error', () => client.destroy());
+    if (typeof mode === 'number') {
+      // What a real proxy sends for a server it cannot reach: an error status with
+      // a page of its own.
+      const body = `<!DOCTYPE html><title>${mode}</title><p>El proxy no pudo llegar a ${escapeHtml(req.url)}.</p>\n`;
+      client.end(
+        `HTTP/1.1 ${mode} ${http.STATUS_CODES[mode] ?? 'Error'}\r\nContent-Type: text/html; charset=utf-8\r\n` +
+          `Content-Length: ${Buffer.byteLength(body)}\r\nConnection: close\r\n\r\n${body}`,
+        () => client.destroy(),
+      );
+      return;
+    }
     if (target && !allowed) {
       // A host set down: the tunnel opens and closes at once, so the client's TLS
       // handshake fails as with a server that is gone. An HTTP answer from the
@@ -176,6 +212,19 @@ export async function startServers({ primaryHost, secondaryHost, dir }) {
   servers.push(proxy);
   const proxyPort = await listen(proxy);
 
+  function setMode(host, mode) {
+    const h = String(host).toLowerCase();
+    if (!modes.has(h)) throw new Error(`unknown server host ${host}`);
+    modes.set(h, mode);
+    if (mode === 'up') return;
+    for (const t of [...tunnels]) {
+      if (t.host === h) {
+        t.client.destroy();
+        t.upstream.destroy();
+      }
+    }
+  }
+
   return {
     proxyUrl: `http://127.0.0.1:${proxyPort}`,
     certPath,
@@ -184,17 +233,13 @@ export async function startServers({ primaryHost, secondaryHost, dir }) {
     // Down means every tunnel to the host fails, open ones included, so no
     // kept-alive connection keeps it reachable.
     setUp(host, isUp) {
-      const h = String(host).toLowerCase();
-      if (!up.has(h)) throw new Error(`unknown server host ${host}`);
-      up.set(h, Boolean(isUp));
-      if (!isUp) {
-        for (const t of [...tunnels]) {
-          if (t.host === h) {
-            t.client.destroy();
-            t.upstream.destroy();
-          }
-        }
-      }
+      setMode(host, isUp ? 'up' : 'down');
+    },
+    // The proxy answers CONNECT to the host with `status` (502 by default) instead
+    // of a tunnel, open tunnels cut; setUp(host, true) ends it.
+    setProxyError(host, status = 502) {
+      if (!Number.isInteger(status) || status < 400 || status > 599) throw new Error(`not an error status: ${status}`);
+      setMode(host, status);
     },
     async close() {
       for (const t of tunnels) {
