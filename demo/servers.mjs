@@ -35,6 +35,8 @@ const ROUTES = {
     '/manifest.webmanifest': 'manifest.webmanifest',
     '/framed': 'framed.html',
     '/nota.txt': 'nota.txt',
+    // The same note as a file to save, whatever the browser could show.
+    '/descargar': 'nota.txt',
   },
   other: {
     '/': 'other.html',
@@ -134,7 +136,9 @@ export async function startServers({ primaryHost, secondaryHost, dir }) {
       const ext = path.extname(file);
       let body = await readFile(path.join(APP_DIR, file));
       if (ext === '.html' || ext === '.js' || ext === '.webmanifest') body = fill(body.toString('utf8'), vars);
-      res.writeHead(200, { 'content-type': TYPES[ext], 'cache-control': 'no-store' });
+      const headers = { 'content-type': TYPES[ext], 'cache-control': 'no-store' };
+      if (url.pathname === '/descargar') headers['content-disposition'] = 'attachment; filename="nota-de-qorva.txt"';
+      res.writeHead(200, headers);
       res.end(req.method === 'HEAD' ? undefined : body);
     };
   }
