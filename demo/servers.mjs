@@ -2,7 +2,7 @@
 // an "other origin" server on the primary host's port 8443, and an HTTP proxy that
 // maps those names to them. The proxy never connects anywhere but to these servers.
 import { execFile } from 'node:child_process';
-import { randomUUID } from 'node:crypto';
+import { createHash, randomUUID } from 'node:crypto';
 import { EventEmitter } from 'node:events';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
@@ -25,6 +25,9 @@ const TYPES = {
   '.png': 'image/png',
   '.txt': 'text/plain; charset=utf-8',
 };
+
+// What a browser may keep between visits; pages and everything else it may not.
+const CACHED = new Set(['.js', '.css', '.png']);
 
 // Routes per server kind: request path -> file in demo/app.
 const ROUTES = {
@@ -138,6 +141,18 @@ export async function startServers({ primaryHost, secondaryHost, dir }) {
       if (ext === '.html' || ext === '.js' || ext === '.webmanifest') body = fill(body.toString('utf8'), vars);
       const headers = { 'content-type': TYPES[ext], 'cache-control': 'no-store' };
       if (url.pathname === '/descargar') headers['content-disposition'] = 'attachment; filename="nota-de-qorva.txt"';
+      if (CACHED.has(ext)) {
+        // Scripts, styles and pictures as web applications serve them: kept for an
+        // hour, then asked for again with their tag.
+        const tag = `"${createHash('sha256').update(body).digest('hex').slice(0, 16)}"`;
+        headers['cache-control'] = 'max-age=3600';
+        headers.etag = tag;
+        if (req.headers['if-none-match'] === tag) {
+          res.writeHead(304, headers);
+          res.end();
+          return;
+        }
+      }
       res.writeHead(200, headers);
       res.end(req.method === 'HEAD' ? undefined : body);
     };
