@@ -83,6 +83,8 @@ export async function startServers({ primaryHost, secondaryHost, dir }) {
   const hosts = [primaryHost, secondaryHost].map((h) => String(h).toLowerCase());
   const [primary, secondary] = hosts;
   const { certPath, key, cert } = await makeCertificate(dir, hosts);
+  // The same names under a certificate nobody was told to trust.
+  const stranger = await makeCertificate(path.join(dir, 'untrusted'), hosts);
 
   // Every request that reaches a server, in arrival order.
   const requests = new EventEmitter();
@@ -90,7 +92,7 @@ export async function startServers({ primaryHost, secondaryHost, dir }) {
   requests.connects = [];
   requests.forHost = (host) => requests.log.filter((r) => r.host === host);
 
-  // Per host: 'up', 'down', or the status the proxy answers CONNECT with instead.
+  // Per host: 'up', 'down', 'untrusted', or the status the proxy answers CONNECT with instead.
   const modes = new Map(hosts.map((h) => [h, 'up']));
   const tunnels = new Set();
   const servers = [];
@@ -158,8 +160,8 @@ export async function startServers({ primaryHost, secondaryHost, dir }) {
     };
   }
 
-  async function serve(kind, host, port) {
-    const server = https.createServer({ key, cert }, handler(kind, host, port));
+  async function serve(kind, host, port, tls = { key, cert }) {
+    const server = https.createServer({ key: tls.key, cert: tls.cert }, handler(kind, host, port));
     server.keepAliveTimeout = 2000;
     servers.push(server);
     return listen(server);
@@ -167,8 +169,14 @@ export async function startServers({ primaryHost, secondaryHost, dir }) {
 
   // "<host>:<port>" as asked for in CONNECT -> loopback port.
   const targets = new Map();
-  targets.set(`${primary}:443`, { host: primary, port: await serve('app', primary, 443) });
-  targets.set(`${secondary}:443`, { host: secondary, port: await serve('app', secondary, 443) });
+  // `untrustedPort`: the same pages under the untrusted certificate.
+  for (const host of hosts) {
+    targets.set(`${host}:443`, {
+      host,
+      port: await serve('app', host, 443),
+      untrustedPort: await serve('app', host, 443, stranger),
+    });
+  }
   targets.set(`${primary}:${OTHER_PORT}`, { host: primary, port: await serve('other', primary, OTHER_PORT) });
 
   const proxy = http.createServer((req, res) => {
@@ -180,9 +188,11 @@ export async function startServers({ primaryHost, secondaryHost, dir }) {
   proxy.on('connect', (req, client, head) => {
     const target = targets.get(String(req.url).toLowerCase());
     const mode = target ? modes.get(target.host) : undefined;
-    const allowed = mode === 'up';
+    const untrusted = mode === 'untrusted' && target.untrustedPort !== undefined;
+    const allowed = mode === 'up' || untrusted;
     const record = { target: req.url, allowed };
     if (typeof mode === 'number') record.status = mode;
+    if (untrusted) record.untrusted = true;
     requests.connects.push(record);
     requests.emit('connect', record);
     client.on('error', () => client.destroy());
@@ -210,7 +220,7 @@ export async function startServers({ primaryHost, secondaryHost, dir }) {
       );
       return;
     }
-    const upstream = net.connect(target.port, '127.0.0.1');
+    const upstream = net.connect(untrusted ? target.untrustedPort : target.port, '127.0.0.1');
     const tunnel = { host: target.host, client, upstream };
     tunnels.add(tunnel);
     const drop = () => {
@@ -256,6 +266,11 @@ export async function startServers({ primaryHost, secondaryHost, dir }) {
     },
     // The proxy answers CONNECT to the host with `status` (502 by default) instead
     // of a tunnel, open tunnels cut; setUp(host, true) ends it.
+    // The host's pages come with a certificate of the same names that nobody
+    // trusts, open tunnels cut; setUp(host, true) ends it.
+    setUntrusted(host) {
+      setMode(host, 'untrusted');
+    },
     setProxyError(host, status = 502) {
       if (!Number.isInteger(status) || status < 400 || status > 599) throw new Error(`not an error status: ${status}`);
       setMode(host, status);

@@ -161,6 +161,17 @@ describe('connection page', { skip: programMissing() ?? false, timeout: 180000 }
     }
   });
 
+  test('a server whose certificate is not trusted any more: a reload leads to the other server', async () => {
+    ctx.resetServers();
+    const program = await ctx.start({ env: ctx.profile() });
+    await program.waitForPageLoaded('main', `${origin(primary)}/`);
+    ctx.servers.setUntrusted(primary);
+    const since = program.mark();
+    await program.evalIn('main', 'location.reload(); return true;');
+    await program.waitForPageLoaded('main', `${origin(secondary)}/`, { since });
+    assert.deepEqual(loadsSince(program, since), [CONNECTION_PAGE, `${origin(secondary)}/`]);
+  });
+
   // Real proxies answer a tunnel to a server they cannot reach with one of these.
   for (const status of [502, 503]) {
     test(`a proxy that answers ${status} for the primary: the window lands on the secondary`, async () => {

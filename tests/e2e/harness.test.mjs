@@ -219,6 +219,23 @@ describe('loopback servers and proxy', { timeout: 60000 }, () => {
     assert.equal(await connectStatus(PRIMARY), 200);
   });
 
+  test('a host set untrusted shows a certificate of its names that nobody trusts, and comes back', async () => {
+    try {
+      servers.setUntrusted(PRIMARY);
+      const refused = await curl(`https://${PRIMARY}/`);
+      // 60: the peer's certificate is not signed by a known authority.
+      assert.equal(refused.code, 60, refused.stderr);
+      assert.deepEqual(servers.requests.connects.at(-1), { target: `${PRIMARY}:443`, allowed: true, untrusted: true });
+      const insecure = await curl(`https://${PRIMARY}/`, ['--insecure']);
+      assert.match(insecure.stdout, new RegExp(`Servidor: ${PRIMARY.replace(/\./g, '\\.')}`));
+      assert.equal((await curl(`https://${SECONDARY}/`)).code, 0);
+    } finally {
+      servers.setUp(PRIMARY, true);
+    }
+    const back = await curl(`https://${PRIMARY}/`);
+    assert.equal(back.code, 0, back.stderr);
+  });
+
   test('a host set down refuses tunnels, cuts open ones, and comes back', async () => {
     // A kept-alive tunnel, as a browser holds one.
     const socket = await new Promise((resolve, reject) => {
