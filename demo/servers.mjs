@@ -2,6 +2,7 @@
 // an "other origin" server on the primary host's port 8443, and an HTTP proxy that
 // maps those names to them. The proxy never connects anywhere but to these servers.
 import { execFile } from 'node:child_process';
+import { createHash, randomUUID } from 'node:crypto';
 import { EventEmitter } from 'node:events';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
@@ -25,6 +26,9 @@ const TYPES = {
   '.txt': 'text/plain; charset=utf-8',
 };
 
+// What a browser may keep between visits; pages and everything else it may not.
+const CACHED = new Set(['.js', '.css', '.png']);
+
 // Routes per server kind: request path -> file in demo/app.
 const ROUTES = {
   app: {
@@ -34,6 +38,8 @@ const ROUTES = {
     '/manifest.webmanifest': 'manifest.webmanifest',
     '/framed': 'framed.html',
     '/nota.txt': 'nota.txt',
+    // The same note as a file to save, whatever the browser could show.
+    '/descargar': 'nota.txt',
   },
   other: {
     '/': 'other.html',
@@ -77,6 +83,8 @@ export async function startServers({ primaryHost, secondaryHost, dir }) {
   const hosts = [primaryHost, secondaryHost].map((h) => String(h).toLowerCase());
   const [primary, secondary] = hosts;
   const { certPath, key, cert } = await makeCertificate(dir, hosts);
+  // The same names under a certificate nobody was told to trust.
+  const stranger = await makeCertificate(path.join(dir, 'untrusted'), hosts);
 
   // Every request that reaches a server, in arrival order.
   const requests = new EventEmitter();
@@ -84,7 +92,8 @@ export async function startServers({ primaryHost, secondaryHost, dir }) {
   requests.connects = [];
   requests.forHost = (host) => requests.log.filter((r) => r.host === host);
 
-  const up = new Map(hosts.map((h) => [h, true]));
+  // Per host: 'up', 'down', 'untrusted', or the status the proxy answers CONNECT with instead.
+  const modes = new Map(hosts.map((h) => [h, 'up']));
   const tunnels = new Set();
   const servers = [];
 
@@ -99,9 +108,30 @@ export async function startServers({ primaryHost, secondaryHost, dir }) {
     };
     return async (req, res) => {
       const url = new URL(req.url, origin);
-      const entry = { host, port, method: req.method, path: url.pathname, url: req.url, headers: req.headers };
+      const entry = {
+        host,
+        port,
+        method: req.method,
+        path: url.pathname,
+        url: req.url,
+        headers: req.headers,
+        cookie: req.headers.cookie ?? '',
+      };
       requests.log.push(entry);
       requests.emit('request', entry);
+      if (kind === 'app' && url.pathname === '/entrar' && req.method === 'POST') {
+        // A login as web applications keep one: a 30-day cookie that scripts cannot
+        // read, and a session cookie beside it.
+        res.writeHead(204, {
+          'set-cookie': [
+            `qv_sesion=${randomUUID()}; Max-Age=2592000; Path=/; Secure; HttpOnly; SameSite=Lax`,
+            'qv_visita=1; Path=/; Secure; HttpOnly; SameSite=Lax',
+          ],
+          'cache-control': 'no-store',
+        });
+        res.end();
+        return;
+      }
       const file = ROUTES[kind][url.pathname];
       if (!file || (req.method !== 'GET' && req.method !== 'HEAD')) {
         res.writeHead(404, { 'content-type': 'text/plain; charset=utf-8' });
@@ -111,13 +141,27 @@ export async function startServers({ primaryHost, secondaryHost, dir }) {
       const ext = path.extname(file);
       let body = await readFile(path.join(APP_DIR, file));
       if (ext === '.html' || ext === '.js' || ext === '.webmanifest') body = fill(body.toString('utf8'), vars);
-      res.writeHead(200, { 'content-type': TYPES[ext], 'cache-control': 'no-store' });
+      const headers = { 'content-type': TYPES[ext], 'cache-control': 'no-store' };
+      if (url.pathname === '/descargar') headers['content-disposition'] = 'attachment; filename="nota-de-qorva.txt"';
+      if (CACHED.has(ext)) {
+        // Scripts, styles and pictures as web applications serve them: kept for an
+        // hour, then asked for again with their tag.
+        const tag = `"${createHash('sha256').update(body).digest('hex').slice(0, 16)}"`;
+        headers['cache-control'] = 'max-age=3600';
+        headers.etag = tag;
+        if (req.headers['if-none-match'] === tag) {
+          res.writeHead(304, headers);
+          res.end();
+          return;
+        }
+      }
+      res.writeHead(200, headers);
       res.end(req.method === 'HEAD' ? undefined : body);
     };
   }
 
-  async function serve(kind, host, port) {
-    const server = https.createServer({ key, cert }, handler(kind, host, port));
+  async function serve(kind, host, port, tls = { key, cert }) {
+    const server = https.createServer({ key: tls.key, cert: tls.cert }, handler(kind, host, port));
     server.keepAliveTimeout = 2000;
     servers.push(server);
     return listen(server);
@@ -125,8 +169,14 @@ export async function startServers({ primaryHost, secondaryHost, dir }) {
 
   // "<host>:<port>" as asked for in CONNECT -> loopback port.
   const targets = new Map();
-  targets.set(`${primary}:443`, { host: primary, port: await serve('app', primary, 443) });
-  targets.set(`${secondary}:443`, { host: secondary, port: await serve('app', secondary, 443) });
+  // `untrustedPort`: the same pages under the untrusted certificate.
+  for (const host of hosts) {
+    targets.set(`${host}:443`, {
+      host,
+      port: await serve('app', host, 443),
+      untrustedPort: await serve('app', host, 443, stranger),
+    });
+  }
   targets.set(`${primary}:${OTHER_PORT}`, { host: primary, port: await serve('other', primary, OTHER_PORT) });
 
   const proxy = http.createServer((req, res) => {
@@ -137,11 +187,26 @@ export async function startServers({ primaryHost, secondaryHost, dir }) {
   });
   proxy.on('connect', (req, client, head) => {
     const target = targets.get(String(req.url).toLowerCase());
-    const allowed = Boolean(target && up.get(target.host));
+    const mode = target ? modes.get(target.host) : undefined;
+    const untrusted = mode === 'untrusted' && target.untrustedPort !== undefined;
+    const allowed = mode === 'up' || untrusted;
     const record = { target: req.url, allowed };
+    if (typeof mode === 'number') record.status = mode;
+    if (untrusted) record.untrusted = true;
     requests.connects.push(record);
     requests.emit('connect', record);
     client.on('error', () => client.destroy());
+    if (typeof mode === 'number') {
+      // What a real proxy sends for a server it cannot reach: an error status with
+      // a page of its own.
+      const body = `<!DOCTYPE html><title>${mode}</title><p>El proxy no pudo llegar a ${escapeHtml(req.url)}.</p>\n`;
+      client.end(
+        `HTTP/1.1 ${mode} ${http.STATUS_CODES[mode] ?? 'Error'}\r\nContent-Type: text/html; charset=utf-8\r\n` +
+          `Content-Length: ${Buffer.byteLength(body)}\r\nConnection: close\r\n\r\n${body}`,
+        () => client.destroy(),
+      );
+      return;
+    }
     if (target && !allowed) {
       // A host set down: the tunnel opens and closes at once, so the client's TLS
       // handshake fails as with a server that is gone. An HTTP answer from the
@@ -155,7 +220,7 @@ export async function startServers({ primaryHost, secondaryHost, dir }) {
       );
       return;
     }
-    const upstream = net.connect(target.port, '127.0.0.1');
+    const upstream = net.connect(untrusted ? target.untrustedPort : target.port, '127.0.0.1');
     const tunnel = { host: target.host, client, upstream };
     tunnels.add(tunnel);
     const drop = () => {
@@ -176,6 +241,19 @@ export async function startServers({ primaryHost, secondaryHost, dir }) {
   servers.push(proxy);
   const proxyPort = await listen(proxy);
 
+  function setMode(host, mode) {
+    const h = String(host).toLowerCase();
+    if (!modes.has(h)) throw new Error(`unknown server host ${host}`);
+    modes.set(h, mode);
+    if (mode === 'up') return;
+    for (const t of [...tunnels]) {
+      if (t.host === h) {
+        t.client.destroy();
+        t.upstream.destroy();
+      }
+    }
+  }
+
   return {
     proxyUrl: `http://127.0.0.1:${proxyPort}`,
     certPath,
@@ -184,17 +262,18 @@ export async function startServers({ primaryHost, secondaryHost, dir }) {
     // Down means every tunnel to the host fails, open ones included, so no
     // kept-alive connection keeps it reachable.
     setUp(host, isUp) {
-      const h = String(host).toLowerCase();
-      if (!up.has(h)) throw new Error(`unknown server host ${host}`);
-      up.set(h, Boolean(isUp));
-      if (!isUp) {
-        for (const t of [...tunnels]) {
-          if (t.host === h) {
-            t.client.destroy();
-            t.upstream.destroy();
-          }
-        }
-      }
+      setMode(host, isUp ? 'up' : 'down');
+    },
+    // The proxy answers CONNECT to the host with `status` (502 by default) instead
+    // of a tunnel, open tunnels cut; setUp(host, true) ends it.
+    // The host's pages come with a certificate of the same names that nobody
+    // trusts, open tunnels cut; setUp(host, true) ends it.
+    setUntrusted(host) {
+      setMode(host, 'untrusted');
+    },
+    setProxyError(host, status = 502) {
+      if (!Number.isInteger(status) || status < 400 || status > 599) throw new Error(`not an error status: ${status}`);
+      setMode(host, status);
     },
     async close() {
       for (const t of tunnels) {

@@ -3,6 +3,7 @@
 #include "markers.h"
 #include "page_zoom.h"
 #include "resources.h"
+#include "server_page_failure.h"
 
 namespace qv {
 namespace {
@@ -28,6 +29,10 @@ shell::WindowOptions main_window_options(const AppSettings& settings, std::strin
   o.visible = false;
   o.icon = settings.default_icon;
   o.page_script = std::move(page_script);
+  o.on_load_failure = [hosts = settings.hosts](const std::string& failed,
+                                               const std::string& shown) {
+    return connection_page_after_failure(hosts, failed, shown);
+  };
   return o;
 }
 

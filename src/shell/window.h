@@ -13,6 +13,12 @@
 
 namespace qv::shell {
 
+// For a page that failed to load in a window's main frame (the server gone, a
+// proxy's error, a TLS failure), given its address and the address shown until
+// then: the address to load instead of the engine's error page, or none for that.
+using LoadFailureFn =
+    std::function<std::optional<std::string>(const std::string& failed, const std::string& shown)>;
+
 struct WindowOptions {
   std::string label;
   std::string url;  // start page
@@ -36,6 +42,9 @@ struct WindowOptions {
   std::optional<Image> icon;     // none: the default window icon
   std::string page_script;       // top-level document, every load, before the page's scripts
   std::string related_to;        // label of a window whose web process this one shares
+
+  // None: the engine's error page.
+  LoadFailureFn on_load_failure;
 };
 
 using ScriptDone = std::function<void(Result<std::string>)>;  // JSON text of the value

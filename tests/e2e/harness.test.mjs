@@ -182,6 +182,60 @@ describe('loopback servers and proxy', { timeout: 60000 }, () => {
     }
   });
 
+  test('the login sets a 30-day cookie and a session one; the log keeps the cookies sent', async () => {
+    const login = await curl(`https://${PRIMARY}/entrar`, ['-X', 'POST', '-i']);
+    assert.equal(login.code, 0, login.stderr);
+    const cookies = login.stdout.split('\r\n').filter((l) => /^set-cookie:/i.test(l)).map((l) => l.slice(12));
+    assert.equal(cookies.length, 2, login.stdout);
+    assert.match(cookies[0], /^qv_sesion=[0-9a-f-]{36}; Max-Age=2592000; Path=\/; Secure; HttpOnly; SameSite=Lax$/);
+    assert.equal(cookies[1], 'qv_visita=1; Path=/; Secure; HttpOnly; SameSite=Lax');
+    const session = cookies[0].split(';')[0];
+    await curl(`https://${PRIMARY}/?con=galleta`, ['-b', session]);
+    const seen = servers.requests.log.find((r) => r.url === '/?con=galleta');
+    assert.equal(seen?.cookie, session);
+
+    const saved = await curl(`https://${PRIMARY}/descargar`, ['-i']);
+    assert.match(saved.stdout, /\r\ncontent-disposition: attachment; filename="nota-de-qorva.txt"\r\n/i);
+  });
+
+  test('a host whose proxy errs gets that status for its tunnels, and comes back', async () => {
+    // curl's %{http_connect} is the proxy's answer to CONNECT.
+    const connectStatus = async (host) => {
+      const r = await run('curl', ['-sS', '--max-time', '10', '--proxy', servers.proxyUrl, '--cacert', servers.certPath,
+        '-o', '/dev/null', '-w', '%{http_connect}', `https://${host}/`], curlEnv);
+      return Number(r.stdout.trim());
+    };
+    try {
+      for (const status of [502, 503]) {
+        servers.setProxyError(PRIMARY, status);
+        assert.equal(await connectStatus(PRIMARY), status);
+        assert.deepEqual(servers.requests.connects.at(-1), { target: `${PRIMARY}:443`, allowed: false, status });
+        assert.equal(await connectStatus(SECONDARY), 200);
+      }
+      assert.throws(() => servers.setProxyError(PRIMARY, 200), /not an error status/);
+    } finally {
+      servers.setUp(PRIMARY, true);
+    }
+    assert.equal(await connectStatus(PRIMARY), 200);
+  });
+
+  test('a host set untrusted shows a certificate of its names that nobody trusts, and comes back', async () => {
+    try {
+      servers.setUntrusted(PRIMARY);
+      const refused = await curl(`https://${PRIMARY}/`);
+      // 60: the peer's certificate is not signed by a known authority.
+      assert.equal(refused.code, 60, refused.stderr);
+      assert.deepEqual(servers.requests.connects.at(-1), { target: `${PRIMARY}:443`, allowed: true, untrusted: true });
+      const insecure = await curl(`https://${PRIMARY}/`, ['--insecure']);
+      assert.match(insecure.stdout, new RegExp(`Servidor: ${PRIMARY.replace(/\./g, '\\.')}`));
+      assert.equal((await curl(`https://${SECONDARY}/`)).code, 0);
+    } finally {
+      servers.setUp(PRIMARY, true);
+    }
+    const back = await curl(`https://${PRIMARY}/`);
+    assert.equal(back.code, 0, back.stderr);
+  });
+
   test('a host set down refuses tunnels, cuts open ones, and comes back', async () => {
     // A kept-alive tunnel, as a browser holds one.
     const socket = await new Promise((resolve, reject) => {

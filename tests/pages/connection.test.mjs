@@ -321,6 +321,98 @@ describe("probing", () => {
   });
 });
 
+describe("after a server page failed to load", () => {
+  // The shell names the servers that failed in the attempt so far; those are not
+  // probed again in it. Both hosts answer, so any probe of a named one shows.
+  const cases = [
+    ["the primary", "?failed=primary", undefined, [SECONDARY_HOST], S],
+    ["the secondary, stored", "?failed=secondary", S, [PRIMARY_HOST], P],
+    ["the primary, with the secondary stored", "?failed=primary", S, [SECONDARY_HOST], S],
+    ["an empty list", "?failed=", undefined, [PRIMARY_HOST], P],
+    ["an unknown name", "?failed=tertiary", undefined, [PRIMARY_HOST], P],
+    ["a server address", `?failed=${encodeURIComponent(P)}`, undefined, [PRIMARY_HOST], P],
+    ["a host name", `?failed=${PRIMARY_HOST}`, undefined, [PRIMARY_HOST], P],
+    ["another case", "?failed=PRIMARY", undefined, [PRIMARY_HOST], P],
+    ["another parameter", "?skip=primary", undefined, [PRIMARY_HOST], P],
+  ];
+  for (const [name, query, stored, order, target] of cases) {
+    test(`names ${name}`, LIMIT, async (t) => {
+      const { page, log } = await setup(t, { primary: answer.status(200), secondary: answer.status(200) });
+      if (stored !== undefined) {
+        await page.goto(BLANK);
+        await page.evaluate((v) => localStorage.setItem("qv_server", v), stored);
+      }
+      await page.goto(INDEX + query);
+      await page.waitForURL(`${target}/`);
+      assert.deepEqual(log, order);
+    });
+  }
+
+  for (const query of ["?failed=primary,secondary", "?failed=secondary,primary", "?failed=primary,x,secondary"]) {
+    test(`with both named (${query}) the notice shows at once, and the countdown's attempt tries both`, LIMIT, async (t) => {
+      const { page, servers, log } = await setup(t, { primary: answer.fail(), secondary: answer.fail() });
+      await page.goto(INDEX + query);
+      await untilOffline(page);
+      assert.equal(await secs(page), "15");
+      assert.deepEqual(log, []);
+
+      servers.primary.probe = answer.hang();
+      await page.clock.runFor(15000);
+      await servers.primary.untilProbes(1);
+      assert.equal(await shown(page), "loading");
+      await page.clock.runFor(7000);
+      await untilOffline(page);
+      assert.deepEqual(log, [PRIMARY_HOST, SECONDARY_HOST]);
+    });
+  }
+
+  // The address the page leaves from is what the shell reads should the server's
+  // page fail too.
+  const leaving = [
+    ["the primary failed", "?failed=primary", answer.status(200), `${S}/`, "?failed=primary"],
+    ["the secondary failed", "?failed=secondary", answer.status(200), `${P}/`, "?failed=secondary"],
+    ["none failed", "", answer.status(200), `${P}/`, ""],
+    ["an unknown name", "?failed=x", answer.status(200), `${P}/`, ""],
+    ["both failed, after the countdown", "?failed=primary,secondary", answer.fail(), `${S}/`, ""],
+  ];
+  for (const [name, query, primary, target, named] of leaving) {
+    test(`the address names the failed servers when the page leaves: ${name}`, LIMIT, async (t) => {
+      const { page, context, servers } = await setup(t, { primary, secondary: answer.status(200) });
+      const leftFrom = [];
+      await context.exposeBinding("__qvLeftFrom", (_source, href) => leftFrom.push(href));
+      await context.addInitScript(() => {
+        addEventListener("beforeunload", () => window.__qvLeftFrom(location.href));
+      });
+      await page.goto(INDEX + query);
+      if (query.includes("primary,secondary")) {
+        await untilOffline(page);
+        servers.primary.probe = answer.fail();
+        await page.clock.runFor(15000);
+      }
+      await page.waitForURL(target);
+      assert.deepEqual(leftFrom, [INDEX + named]);
+    });
+  }
+
+  const fresh = [
+    ["a reload", (page) => page.reload()],
+    ["the retry button", (page) => page.click("#retry")],
+    ["the online event", (page) => page.evaluate(() => window.dispatchEvent(new Event("online")))],
+  ];
+  for (const [name, trigger] of fresh) {
+    test(`${name} starts a new attempt that asks every server`, LIMIT, async (t) => {
+      const { page, servers, log } = await setup(t, { primary: answer.fail(), secondary: answer.fail() });
+      await page.goto(`${INDEX}?failed=primary,secondary`);
+      await untilOffline(page);
+      servers.primary.probe = answer.hang();
+      await trigger(page);
+      await servers.primary.untilProbes(1);
+      assert.equal(await shown(page), "loading");
+      assert.deepEqual(log, [PRIMARY_HOST]);
+    });
+  }
+});
+
 describe("offline", () => {
   test("counts down from 15 to 0, then tries again; a silent pair takes 14 s", LIMIT, async (t) => {
     const { page, servers, log } = await setup(t, { primary: answer.fail(), secondary: answer.fail() });

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "browser_profile.h"
 #include "local_scheme.h"
 #include "sni_tray.h"
 #include "spell_checking.h"
@@ -78,12 +79,9 @@ GtkShell::~GtkShell() {
 }
 
 Result<void> GtkShell::start() {
-  const std::string& id = config_.identifier;
-  std::string data = user_dir(g_get_user_data_dir(), id) / "webview";
-  std::string cache = user_dir(g_get_user_cache_dir(), id) / "webview";
-  WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
-      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  if (data_manager == nullptr) return fail("no se pudo crear el perfil del navegador");
+  auto profile = open_browser_profile(config_.identifier);
+  if (!profile) return fail(profile.error());
+  WebKitWebsiteDataManager* data_manager = profile.value();
   context_ = webkit_web_context_new_with_website_data_manager(data_manager);
   if (context_ == nullptr) {
     g_object_unref(data_manager);
@@ -274,6 +272,14 @@ int GtkShell::run_loop() {
 
 void GtkShell::exit_work() {
   (void)store_window_state();
+  // The engine writes out the profile (local storage, IndexedDB, cookies) as its
+  // processes end: the process ends only after them, or after a few seconds at most.
+  EngineExitWait engine;
+  windows_.clear();
+  if (context_ != nullptr) g_object_unref(std::exchange(context_, nullptr));
+  if (!engine.wait(std::chrono::seconds(5))) {
+    g_warning("el motor web no terminó a tiempo; parte del perfil puede no haberse guardado");
+  }
 }
 
 void GtkShell::window_event(GtkWebWindow&, WindowEvent& event) {

@@ -82,6 +82,9 @@ class GtkWebWindow final : public Window {
   static void on_unmap(GtkWidget*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self);
+  static gboolean on_load_failed_tls(WebKitWebView*, gchar*, GTlsCertificate*, GTlsCertificateFlags,
+                                     gpointer self);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
                                    gpointer self);
@@ -111,6 +114,7 @@ class GtkWebWindow final : public Window {
   std::string pending_url_;  // the start page, until the window is first mapped
   bool mapped_once_ = false;
   bool first_load_done_ = false;
+  bool load_failed_ = false;  // the load about to finish failed
   std::vector<std::pair<std::string, ScriptDone>> early_scripts_;  // until the first load
   std::optional<PageAddress> parsed_address_;
 };

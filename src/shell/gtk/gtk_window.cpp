@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gtk_shell.h"
+#include "load_failure.h"
 #include "scripts.h"
 #include "shell/page_address.h"
 #include "unhandled_keys.h"
@@ -83,6 +84,11 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowOptions& options)
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.context(),
                                          "user-content-manager", content_, nullptr));
   }
+  // Before any other handler of the view, which may end these signals' emission.
+  g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
+  g_signal_connect(view_, "load-failed-with-tls-errors", G_CALLBACK(on_load_failed_tls), this);
+  // Before the view's other "decide-policy" handlers, so that an error answer is no download.
+  watch_load_failures(view_, options.on_load_failure);
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -498,6 +504,18 @@ void GtkWebWindow::on_destroy(GtkWidget*, gpointer self) {
   w->shell_.window_destroyed(*w);
 }
 
+gboolean GtkWebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*,
+                                      gpointer self) {
+  static_cast<GtkWebWindow*>(self)->load_failed_ = true;
+  return FALSE;
+}
+
+gboolean GtkWebWindow::on_load_failed_tls(WebKitWebView*, gchar*, GTlsCertificate*,
+                                          GTlsCertificateFlags, gpointer self) {
+  static_cast<GtkWebWindow*>(self)->load_failed_ = true;
+  return FALSE;
+}
+
 void GtkWebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer self) {
   if (load_event != WEBKIT_LOAD_FINISHED) return;
   auto* w = static_cast<GtkWebWindow*>(self);
@@ -506,6 +524,8 @@ void GtkWebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, g
     auto early = std::move(w->early_scripts_);
     for (auto& [script, done] : early) (void)w->evaluate_script(script, std::move(done));
   }
+  // The engine finishes a failed load right after reporting it: no page loaded.
+  if (std::exchange(w->load_failed_, false)) return;
   if (w->shell_.observe_load) w->shell_.observe_load(w->label_, w->url());
   w->emit(WindowEventKind::PageLoaded);
 }
