@@ -2,6 +2,7 @@
 
 #include "markers.h"
 #include "resources.h"
+#include "shell/page_address.h"
 
 namespace qv {
 namespace {
@@ -46,6 +47,12 @@ void show_main_window(shell::Shell& shell) {
   (void)main->unminimize();
   (void)main->show();
   (void)main->focus();
+}
+
+bool shows_server_page(shell::Window& window, const ServerHosts& hosts) {
+  auto page = shell::parse_page_address(window.url());
+  return page && page->scheme == "https" && page->port == -1 &&
+         (page->host == hosts.primary || page->host == hosts.secondary);
 }
 
 void on_window_event(shell::Shell& shell, shell::WindowEvent& event) {
