@@ -22,6 +22,7 @@ class TestHooks {
   GDBusConnection* bus_ = nullptr;
   guint object_id_ = 0;
   guint name_id_ = 0;
+  gulong menu_hook_ = 0;
 };
 
 }  // namespace qv::shell::gtk
