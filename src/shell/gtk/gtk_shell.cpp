@@ -7,6 +7,7 @@
 
 #include "local_scheme.h"
 #include "sni_tray.h"
+#include "ui_language.h"
 
 #include "config.h"
 
@@ -116,6 +117,7 @@ Result<void> GtkShell::start() {
   g_object_unref(data_manager);
 
   register_local_scheme(context_, config_.local_pages);
+  prefer_spanish(context_);
 
   g_signal_connect(context_, "download-started",
                    G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "context_menu.h"
 #include "gtk_shell.h"
 #include "scripts.h"
 #include "shell/page_address.h"
@@ -53,9 +54,6 @@ std::int64_t to_physical(int logical, double scale) {
 int to_logical(std::int64_t physical, double scale) {
   return static_cast<int>(std::llround(static_cast<double>(physical) / scale));
 }
-
-// The command whose rules say which pages may hand links to the user's browser.
-constexpr const char* kOpenLinks = "qv_open_external";
 
 // The page of the frame behind a request, as its referrer names it; none when the
 // request carries none.
@@ -159,6 +157,7 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowOptions& options)
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission), this);
+  follow_link_rules_in_menus(*this, shell);
 }
 
 void GtkWebWindow::load(const std::string& url) {
@@ -522,8 +521,8 @@ GtkWidget* GtkWebWindow::on_create(WebKitWebView*, WebKitNavigationAction* actio
   const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
   if (!is_openable(uri)) return nullptr;
   const AccessTable& access = w->shell_.config().access;
-  if (!access.admits(kOpenLinks, w->label_, w->page_address()) ||
-      !access.admits(kOpenLinks, w->label_, requesting_page(request))) {
+  if (!access.admits(kOpenLinksCommand, w->label_, w->page_address()) ||
+      !access.admits(kOpenLinksCommand, w->label_, requesting_page(request))) {
     return nullptr;
   }
   (void)w->shell_.link_opener().open(uri);
