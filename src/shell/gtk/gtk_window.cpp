@@ -4,6 +4,7 @@
 #include <string>
 
 #include "context_menu.h"
+#include "drop_guard.h"
 #include "gtk_shell.h"
 #include "scripts.h"
 #include "shell/page_address.h"
@@ -158,6 +159,12 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowOptions& options)
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission), this);
   follow_link_rules_in_menus(*this, shell);
+  // Dropped files are for the web application's own pages, as the desktop's other powers are.
+  guard_drops(content_, view_, kShellWorld, [this] {
+    const auto& page = page_address();
+    return page && !page->is_local() &&
+           shell_.config().access.admits(kOpenLinksCommand, label_, page);
+  });
 }
 
 void GtkWebWindow::load(const std::string& url) {
