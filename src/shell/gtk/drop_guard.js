@@ -42,12 +42,20 @@
     return out;
   }
 
+  // Si node está dentro de outer, también a través de raíces de sombra.
+  function within(outer, node) {
+    for (let n = node; n; n = n.parentNode || n.host) if (n === outer) return true;
+    return false;
+  }
+
   // Los archivos que otro programa soltó aquí, que el motor no da a las páginas: el
-  // programa los entrega en un drop propio sobre el elemento donde cayeron. Lo que
-  // cae sobre un marco no se entrega.
+  // programa los entrega en un drop propio sobre el elemento donde cayeron (el último
+  // que vio el arrastre, que puede estar en una raíz de sombra). Lo que cae sobre un
+  // marco no se entrega.
   window.__qvDeliverDrop = ({ x, y, files }) => {
-    const target = lastTarget && lastTarget.isConnected ? lastTarget : document.elementFromPoint(x, y);
-    if (!target || target.localName === "iframe" || target.localName === "frame") return false;
+    const hit = document.elementFromPoint(x, y);
+    if (!hit || hit.localName === "iframe" || hit.localName === "frame") return false;
+    const target = lastTarget && lastTarget.isConnected && within(hit, lastTarget) ? lastTarget : hit;
     const data = new DataTransfer();
     for (const f of files) data.items.add(new File([bytes(f.data)], f.name, { type: f.type }));
     const drop = new DragEvent("drop", {
