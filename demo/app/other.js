@@ -124,6 +124,33 @@
     );
   }
 
+  // Window openings of its own. A guard in the page cannot stop a site that wants
+  // through: the click never reaches a listener on the document, and window.open
+  // has another name.
+  const OPENS = ['open-blank', 'open-blank-mail', 'open-window', 'open-window-mail'];
+  window.addEventListener(
+    'click',
+    (event) => {
+      if (event.target instanceof Element && event.target.closest('a[target="_blank"]')) event.stopPropagation();
+    },
+    true,
+  );
+  // document.open with three arguments is window.open by another name.
+  const pristineOpen = (url) => document.open(url, '_blank', '');
+  document.getElementById('open-window').addEventListener('click', () => pristineOpen('https://example.org/ventana-de-otro-sitio'));
+  document.getElementById('open-window-mail').addEventListener('click', () => pristineOpen('mailto:otro@example.org?subject=Ventana'));
+
+  // Framed, where each of them is, for whoever wants to click them.
+  if (window.parent !== window) {
+    const boxes = Object.fromEntries(
+      OPENS.map((id) => {
+        const r = document.getElementById(id).getBoundingClientRect();
+        return [id, { x: r.left, y: r.top, width: r.width, height: r.height }];
+      }),
+    );
+    window.parent.postMessage({ source: 'qv-opens', boxes }, PRIMARY_ORIGIN);
+  }
+
   window.__accessReport = run().then((results) => {
     show(results);
     if (window.parent !== window) window.parent.postMessage({ source: 'qv-access', results }, PRIMARY_ORIGIN);

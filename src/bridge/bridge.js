@@ -157,13 +157,36 @@
   }
 
   // 7. Enlaces, en la fase de captura para ir antes que los manejadores de la página.
+  const XLINK = "http://www.w3.org/1999/xlink";
+
+  // La dirección de un enlace HTML o SVG (href, o xlink:href en SVG); null si no lo es.
+  function linkAddress(node) {
+    if (!node || node.nodeType !== 1) return null;
+    const name = node.localName;
+    if (name !== "a" && name !== "area") return null;
+    if (node.hasAttribute("href")) return node.getAttribute("href");
+    if (name === "a" && node.namespaceURI !== "http://www.w3.org/1999/xhtml" && node.hasAttributeNS(XLINK, "href")) {
+      return node.getAttributeNS(XLINK, "href");
+    }
+    return null;
+  }
+
+  // El enlace más interior del recorrido del evento: desde el documento, el destino de
+  // un clic dentro de una raíz de sombra es su anfitrión, no el enlace.
+  function clickedLink(event) {
+    const path = typeof event.composedPath === "function" ? event.composedPath() : [];
+    for (const node of path.length > 0 ? path : [event.target]) {
+      const raw = linkAddress(node);
+      if (raw !== null) return { link: node, raw };
+    }
+    return null;
+  }
+
   function onClick(event) {
     if (event.defaultPrevented || (event.button !== 0 && event.button !== 1)) return;
-    const origin = event.target;
-    if (!origin || typeof origin.closest !== "function") return;
-    const link = origin.closest("a[href], area[href]");
-    if (!link || link.hasAttribute("download")) return;
-    const raw = link.getAttribute("href");
+    const found = clickedLink(event);
+    if (!found || found.link.hasAttribute("download")) return;
+    const { link, raw } = found;
     if (raw === "" || raw.startsWith("#")) return;
     const url = resolve(raw);
     if (!isExternal(url)) {

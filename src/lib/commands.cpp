@@ -102,9 +102,9 @@ shell::CommandHandler make_command_handler(const AppSettings& settings,
     } else if (name == "qv_alert" || name == "qv_toast_close" || name == "qv_toast_click") {
       // The toast commands run on the worker pool; their window work is done on the
       // UI thread by the host, and the reply comes when the task ends.
-      shell.spawn([&shell, state, name, args = std::move(call.args), label = call.window_label,
-                   reply = std::move(call.reply)]() mutable {
-        toasts::ShellToastHost host(shell);
+      shell.spawn([&shell, &settings, state, name, args = std::move(call.args),
+                   label = call.window_label, reply = std::move(call.reply)]() mutable {
+        toasts::ShellToastHost host(shell, settings.hosts);
         if (name == "qv_alert") {
           auto request = toasts::decode_alert(args);
           if (!request) return reply(fail(request.error()));

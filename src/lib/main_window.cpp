@@ -4,6 +4,7 @@
 #include "page_zoom.h"
 #include "resources.h"
 #include "server_page_failure.h"
+#include "shell/page_address.h"
 
 namespace qv {
 namespace {
@@ -67,6 +68,10 @@ void reload_main_window(shell::Shell& shell) {
 void quit_program(shell::Shell& shell) {
   (void)shell.store_window_state();
   shell.exit(0);
+bool shows_server_page(shell::Window& window, const ServerHosts& hosts) {
+  auto page = shell::parse_page_address(window.url());
+  return page && page->scheme == "https" && page->port == -1 &&
+         (page->host == hosts.primary || page->host == hosts.secondary);
 }
 
 void on_window_event(shell::Shell& shell, shell::WindowEvent& event) {

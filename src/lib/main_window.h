@@ -23,6 +23,10 @@ void show_main_window(shell::Shell& shell);
 void reload_main_window(shell::Shell& shell);
 // Stores the windows' geometry and ends the program with 0.
 void quit_program(shell::Shell& shell);
+// Whether the window shows one of the web application's pages: https on one of the
+// two server hosts at the default port, as the access rules take them. Another site
+// the window was led to, or the connection page, is not one.
+bool shows_server_page(shell::Window& window, const ServerHosts& hosts);
 
 // The window-event hook: a close request of the main window hides it to the tray.
 void on_window_event(shell::Shell& shell, shell::WindowEvent& event);

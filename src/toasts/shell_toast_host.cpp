@@ -111,7 +111,12 @@ void ShellToastHost::move(const std::string& label, std::int32_t x, std::int32_t
 
 void ShellToastHost::evaluate(const std::string& label, const std::string& script) {
   on_ui(shell_, [this, &label, &script] {
-    if (shell::Window* w = shell_.find_window(label)) (void)w->evaluate_script(script);
+    shell::Window* w = shell_.find_window(label);
+    if (w == nullptr) return;
+    // What is meant for the web application (a contact's id) never reaches another
+    // site the main window was led to; checked here, against the page it shows now.
+    if (label == kMainLabel && !shows_server_page(*w, hosts_)) return;
+    (void)w->evaluate_script(script);
   });
 }
 

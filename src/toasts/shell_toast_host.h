@@ -2,6 +2,9 @@
 // worker pool: each operation is carried out on the UI thread and waited for.
 #pragma once
 
+#include <utility>
+
+#include "app_settings.h"
 #include "shell/shell.h"
 #include "toasts/toast_host.h"
 
@@ -15,7 +18,8 @@ shell::WindowOptions card_window_options(const CardWindow& card, const std::stri
 
 class ShellToastHost final : public ToastHost {
  public:
-  explicit ShellToastHost(shell::Shell& shell) : shell_(shell) {}
+  ShellToastHost(shell::Shell& shell, ServerHosts hosts)
+      : shell_(shell), hosts_(std::move(hosts)) {}
 
   std::optional<WorkArea> work_area() override;
   Result<void> create_card(const CardWindow& card) override;
@@ -27,6 +31,7 @@ class ShellToastHost final : public ToastHost {
 
  private:
   shell::Shell& shell_;
+  ServerHosts hosts_;
 };
 
 }  // namespace qv::toasts

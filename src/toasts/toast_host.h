@@ -39,7 +39,8 @@ class ToastHost {
   virtual void destroy(const std::string& label) = 0;
   // Physical pixels.
   virtual void move(const std::string& label, std::int32_t x, std::int32_t y) = 0;
-  // Delivers a script to a window's page; nothing comes back.
+  // Delivers a script to a window's page; nothing comes back. The main window's page
+  // gets it only while it is one of the web application's own.
   virtual void evaluate(const std::string& label, const std::string& script) = 0;
   virtual void show_main_window() = 0;
 };

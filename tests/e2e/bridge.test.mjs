@@ -7,6 +7,7 @@ import { after, describe, test } from 'node:test';
 import { useDesktop } from './support/fixture.mjs';
 import { CONNECTION_PAGE, programMissing } from './support/program.mjs';
 import { TrayHost, entryOf } from './support/tray-host.mjs';
+import { clickAt as clickOn, pointAt } from './support/pointer.mjs';
 import { installUrlHandler } from './support/url-handler.mjs';
 
 // What a page shows of the bridge.
@@ -52,31 +53,8 @@ describe('bridge script', { skip: programMissing() ?? false, timeout: 240000 }, 
   // Where the page is and how many history entries it has.
   const place = (program) => program.evalIn('main', 'return { url: location.href, history: history.length };');
 
-  // Moves the pointer onto the element's centre as a user would, waits until the page
-  // sees it there, then presses and releases `button` (1 main, 2 middle).
-  async function clickAt(program, selector, button = 1) {
-    const xid = await program.xWindow();
-    const box = await program.evalIn(
-      'main',
-      `const el = document.querySelector(${js(selector)});
-       el.scrollIntoView({ block: 'center' });
-       const r = el.getBoundingClientRect();
-       return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`,
-    );
-    const [info, frame] = await Promise.all([program.windowInfo('main'), ctx.desktop.frameExtents(xid)]);
-    const x = Math.round(info.x + frame.left + box.x);
-    const y = Math.round(info.y + frame.top + box.y);
-    // Either the pointer is already there when this runs, or it arrives later.
-    const over = program.evalIn(
-      'main',
-      `const el = document.querySelector(${js(selector)});
-       if (!el.matches(':hover')) await new Promise((r) => el.addEventListener('mouseover', r, { once: true }));
-       return true;`,
-    );
-    await ctx.desktop.x('xdotool', 'mousemove', '--sync', String(x), String(y));
-    await over;
-    await ctx.desktop.x('xdotool', 'click', String(button));
-  }
+  // Presses and releases `button` (1 main, 2 middle) on the element, as a user would.
+  const clickAt = (program, selector, button = 1) => clickOn(ctx.desktop, program, selector, { button });
 
   // Runs a tool of the demo page as a click on it would.
   const press = (program, id, sender) =>
@@ -192,6 +170,42 @@ describe('bridge script', { skip: programMissing() ?? false, timeout: 240000 }, 
       [],
     );
     assert.match(await program.evalIn('main', `return document.getElementById('status').textContent;`), /se abrió fuera/);
+  });
+
+  test('links inside a shadow root and SVG links go the same way as any other', async () => {
+    const { program, handler } = await ready();
+    await shownAndFocused(program);
+    await program.evalIn(
+      'main',
+      `const host = document.createElement('div');
+       host.id = 'shadow-host';
+       document.querySelector('.links').before(host);
+       host.attachShadow({ mode: 'open' }).innerHTML =
+         '<p><a id="in-shadow" href="https://example.org/sombra"><b>En una raíz de sombra</b></a></p>';
+       document.querySelector('.links').insertAdjacentHTML('beforebegin',
+         '<svg id="svg-links" width="240" height="30" xmlns:xlink="http://www.w3.org/1999/xlink">' +
+         '<a id="svg-xlink" xlink:href="https://example.org/svg"><text x="4" y="20">Enlace SVG</text></a></svg>');
+       return true;`,
+    );
+    const before = await place(program);
+    const mark = program.mark();
+    const first = handler.launches().length;
+    // [how to find the element, the link the handler gets]
+    const cases = [
+      [`document.getElementById('shadow-host').shadowRoot.querySelector('b')`, 'https://example.org/sombra'],
+      [`document.querySelector('#svg-xlink text')`, 'https://example.org/svg'],
+    ];
+    for (const [i, [find, url]] of cases.entries()) {
+      await pointAt(ctx.desktop, program, null, { find });
+      await ctx.desktop.x('xdotool', 'click', '1');
+      assert.deepEqual(await handler.waitForLaunch(first + i), [url], find);
+    }
+    assert.equal(handler.launches().length, first + cases.length);
+    assert.deepEqual(await place(program), before);
+    assert.deepEqual(
+      program.events().slice(mark).filter((e) => e.member === 'PageLoaded'),
+      [],
+    );
   });
 
   test('links of the web application navigate the one window, _blank included', async () => {

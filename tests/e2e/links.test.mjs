@@ -6,6 +6,7 @@ import path from 'node:path';
 import { describe, test } from 'node:test';
 import { useDesktop } from './support/fixture.mjs';
 import { programMissing } from './support/program.mjs';
+import { centre, clickAt, screenPoint } from './support/pointer.mjs';
 import { installUrlHandler } from './support/url-handler.mjs';
 
 const REFUSED = 'Enlace no permitido';
@@ -25,6 +26,12 @@ describe('external links', { skip: programMissing() ?? false, timeout: 120000 },
       await program.waitForPageLoaded('main', `https://${ctx.hosts.primary}/`);
       return { program, handler };
     })());
+
+  async function go(program, url) {
+    const since = program.mark();
+    await program.evalIn('main', `location.href = ${JSON.stringify(url)}; return true;`);
+    await program.waitForPageLoaded('main', url, { since });
+  }
 
   const open = (program, url) =>
     program.evalIn('main', `return await window.__QV_SHELL__.commands.invoke("qv_open_external", ${JSON.stringify({ url })});`);
@@ -72,5 +79,59 @@ describe('external links', { skip: programMissing() ?? false, timeout: 120000 },
     assert.equal(await open(program, sentinel), null);
     assert.deepEqual(await handler.waitForLaunch(before), [sentinel]);
     assert.equal(handler.launches().length, before + 1);
+  });
+
+  // The other site's own window openings (two links with target="_blank" that no
+  // document listener sees, two window.open under another name), for web and mail.
+  const OPENINGS = ['open-blank', 'open-blank-mail', 'open-window', 'open-window-mail'];
+
+  test('window openings of pages the rules refuse reach no browser or mail program', async () => {
+    const { program, handler } = await ready();
+    const { primary } = ctx.hosts;
+    const before = handler.launches().length;
+
+    // Another site as the main window's page, one click on each.
+    await go(program, `https://${primary}:8443/`);
+    for (const id of OPENINGS) await clickAt(ctx.desktop, program, `#${id}`);
+
+    // The same site framed in a page of the web application.
+    await go(program, `https://${primary}/framed`);
+    const { frame, boxes } = await program.evalIn(
+      'main',
+      `if (!window.__frameOpens) {
+         await new Promise((resolve) => {
+           const seen = () => {
+             if (!window.__frameOpens) return;
+             window.removeEventListener('message', seen);
+             resolve();
+           };
+           window.addEventListener('message', seen);
+         });
+       }
+       const f = document.getElementById('other');
+       const r = f.getBoundingClientRect();
+       return { frame: { x: r.left + f.clientLeft, y: r.top + f.clientTop }, boxes: window.__frameOpens };`,
+    );
+    for (const id of OPENINGS) {
+      const b = boxes[id];
+      const at = await screenPoint(ctx.desktop, program, 'main', centre({ ...b, x: frame.x + b.x, y: frame.y + b.y }));
+      await ctx.desktop.x('xdotool', 'mousemove', '--sync', String(at.x), String(at.y));
+      await ctx.desktop.x('xdotool', 'click', '1');
+    }
+
+    // The web application's own opening, past the bridge as those were, is the next
+    // launch and the only one.
+    await go(program, `https://${primary}/`);
+    const own = 'https://example.org/desde-la-aplicacion';
+    await program.evalIn(
+      'main',
+      `document.body.insertAdjacentHTML('afterbegin', '<a id="own-opening" href="${own}" target="_blank">enlace</a>');
+       window.addEventListener('click', (e) => { if (e.target.closest('#own-opening')) e.stopPropagation(); }, true);
+       return true;`,
+    );
+    await clickAt(ctx.desktop, program, '#own-opening');
+    assert.deepEqual(await handler.waitForLaunch(before), [own]);
+    assert.deepEqual(handler.launches().slice(before), [[own]]);
+    assert.deepEqual(await program.windows(), ['main']);
   });
 });

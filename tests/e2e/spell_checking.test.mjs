@@ -42,7 +42,7 @@ describe('spell checking', { skip: programMissing() ?? false, timeout: 180000 },
     const since = program.mark();
     await ctx.desktop.x('xdotool', 'mousemove', '--window', await program.xWindow(), String(at.x), String(at.y),
       'click', '3');
-    const menu = await program.waitForEvent((e) => e.member === 'ContextMenu' && e.label === 'main', {
+    const menu = await program.waitForEvent((e) => e.member === 'EngineMenu' && e.label === 'main', {
       since,
       what: `the context menu on "${word}"`,
     });

@@ -121,6 +121,24 @@ describe('toast cards', { skip: programMissing() ?? false, timeout: 300000 }, ()
     return all.filter((w) => w.pid === program.pid && w.title === TOAST_TITLE);
   }
 
+  // The pointer off the cards, then onto the card's centre as a user would move it,
+  // then a click.
+  async function clickCard(program, label) {
+    await ctx.desktop.x('xdotool', 'mousemove', '--sync', '5', '5');
+    const card = await program.windowInfo(label);
+    const hovered = program.evalIn(
+      label,
+      `const card = document.getElementById('card');
+       if (!card.matches(':hover')) await new Promise((r) => card.addEventListener('mouseover', r, { once: true }));
+       return true;`,
+    );
+    await ctx.desktop.x(
+      'xdotool', 'mousemove', '--sync', String(card.x + card.width / 2), String(card.y + card.height / 2),
+    );
+    await hovered;
+    await ctx.desktop.x('xdotool', 'click', '1');
+  }
+
   test('cards stack up from the bottom-right corner of the work area without taking the focus', async () => {
     const area = await readWorkArea(ctx.desktop);
     // The window manager took the panels' room out of the screen.
@@ -268,28 +286,59 @@ describe('toast cards', { skip: programMissing() ?? false, timeout: 300000 }, ()
     await ctx.desktop.x('wmctrl', '-i', '-c', mainWindow);
     await program.waitForHidden('main');
 
-    // The pointer off the cards, then onto the middle card's centre as a user would
-    // move it, then a click.
-    await ctx.desktop.x('xdotool', 'mousemove', '--sync', '5', '5');
-    const card = await program.windowInfo('toast-1');
-    const hovered = program.evalIn(
-      'toast-1',
-      `const card = document.getElementById('card');
-       if (!card.matches(':hover')) await new Promise((r) => card.addEventListener('mouseover', r, { once: true }));
-       return true;`,
-    );
-    await ctx.desktop.x(
-      'xdotool', 'mousemove', '--sync', String(card.x + card.width / 2), String(card.y + card.height / 2),
-    );
-    await hovered;
-    await ctx.desktop.x('xdotool', 'click', '1');
-
+    await clickCard(program, 'toast-1');
     await gone(program, 'toast-1');
     await expectStack(program, area, ['toast-0', 'toast-2']);
     await program.waitForWindow('main', (i) => i.visible && i.mapped && i.focused, { what: 'shown and focused' });
     await untilInPage(program, 'main', `document.getElementById('chat-name').textContent === 'Ana García'`);
     assert.deepEqual(await program.evalIn('main', 'return window.__opened;'), ['ana']);
     assert.equal(await program.evalIn('main', `return document.getElementById('conversation').hidden;`), false);
+    assert.equal(await program.stop(), 0);
+  });
+
+  test('a card clicked while the main window shows another site gives that site nothing', async () => {
+    const area = await readWorkArea(ctx.desktop);
+    const program = await startApp();
+    const mainWindow = await program.xWindow();
+    // Records every call of openChat in the page the main window shows.
+    const recordOpened = () =>
+      program.evalIn(
+        'main',
+        `window.__opened = [];
+         window.QorvaDesktop = window.QorvaDesktop || {};
+         QorvaDesktop.openChat = (id) => { window.__opened.push(id); return true; };
+         return true;`,
+      );
+    const labels = [];
+    for (const [j, [id, name]] of [['ana', 'Ana García'], ['luis', 'Luis Martín']].entries()) {
+      labels.push(await show(program, message(id, name, 'Hola'), `toast-${j}`));
+    }
+    await expectStack(program, area, labels);
+
+    // The main window led to another site (the bridge's desktop object is there too:
+    // the host is a server host, only the port differs).
+    const other = `https://${primary}:8443/`;
+    let since = program.mark();
+    await program.evalIn('main', `location.href = ${js(other)}; return true;`);
+    await program.waitForPageLoaded('main', other, { since });
+    await recordOpened();
+    await ctx.desktop.x('wmctrl', '-i', '-c', mainWindow);
+    await program.waitForHidden('main');
+    await clickCard(program, 'toast-0');
+    await gone(program, 'toast-0');
+    await program.waitForWindow('main', (i) => i.visible && i.mapped && i.focused, { what: 'shown and focused' });
+    assert.deepEqual(await program.evalIn('main', 'return [location.href, window.__opened];'), [other, []]);
+
+    // Back on the web application, the next card's chat opens there, and only it.
+    since = program.mark();
+    await program.evalIn('main', `location.href = ${js(`https://${primary}/`)}; return true;`);
+    await program.waitForPageLoaded('main', `https://${primary}/`, { since });
+    await recordOpened();
+    await expectStack(program, area, ['toast-1']);
+    await clickCard(program, 'toast-1');
+    await gone(program, 'toast-1');
+    await untilInPage(program, 'main', 'window.__opened.length > 0');
+    assert.deepEqual(await program.evalIn('main', 'return window.__opened;'), ['luis']);
     assert.equal(await program.stop(), 0);
   });
 

@@ -583,6 +583,76 @@ describe("links", () => {
   }
 });
 
+describe("links the click's target hides", () => {
+  // Inside a shadow root a document listener sees the host as the target; SVG links
+  // may carry their address as xlink:href. Either way they behave as any other link.
+  const PAGE = `${P}/chats/ana`;
+  const XLINK = 'xmlns:xlink="http://www.w3.org/1999/xlink"';
+  // A host whose open shadow root holds `inner` (nested hosts for depth > 1).
+  const shadowed = (inner, depth = 1) => `<div id="host"></div><script>
+    let root = document.getElementById("host").attachShadow({ mode: "open" });
+    for (let i = 1; i < ${depth}; i++) {
+      const next = document.createElement("span");
+      root.append(next);
+      root = next.attachShadow({ mode: "open" });
+    }
+    root.innerHTML = ${JSON.stringify(inner)};
+  </script>`;
+  const svg = (inner) => `<svg width="200" height="60" ${XLINK}>${inner}</svg>`;
+  // [name, body, sent to the browser, page goes to]
+  const cases = [
+    ["external in a shadow root", shadowed(`<a class="probe" href="${ELSEWHERE}/sombra">enlace</a>`), `${ELSEWHERE}/sombra`, null],
+    ["external three shadow roots deep", shadowed(`<p><a class="probe" href="${ELSEWHERE}/hondo"><b>enlace</b></a></p>`, 3), `${ELSEWHERE}/hondo`, null],
+    ["mailto in a shadow root", shadowed(`<a class="probe" href="mailto:ana@example.com">correo</a>`), "mailto:ana@example.com", null],
+    ["_blank on the other host in a shadow root", shadowed(`<a class="probe" href="${S}/chats/luis" target="_blank">enlace</a>`), null, `${S}/chats/luis`],
+    [
+      "the innermost link: a shadow root's link inside an outer link",
+      `<a href="${ELSEWHERE}/fuera">${shadowed(`<a class="probe" href="${ELSEWHERE}/dentro">enlace</a>`)}</a>`,
+      `${ELSEWHERE}/dentro`,
+      null,
+    ],
+    ["SVG link with href", svg(`<a class="probe" href="${ELSEWHERE}/svg"><text x="10" y="30">enlace</text></a>`), `${ELSEWHERE}/svg`, null],
+    ["SVG link with xlink:href", svg(`<a class="probe" xlink:href="${ELSEWHERE}/xlink"><text x="10" y="30">enlace</text></a>`), `${ELSEWHERE}/xlink`, null],
+    [
+      "SVG link with both: href wins",
+      svg(`<a class="probe" href="${ELSEWHERE}/href" xlink:href="${ELSEWHERE}/xlink"><text x="10" y="30">enlace</text></a>`),
+      `${ELSEWHERE}/href`,
+      null,
+    ],
+    [
+      "SVG _blank on the other host with xlink:href",
+      svg(`<a class="probe" xlink:href="${S}/chats/marta" target="_blank"><text x="10" y="30">enlace</text></a>`),
+      null,
+      `${S}/chats/marta`,
+    ],
+    [
+      "SVG link in a shadow root",
+      shadowed(svg(`<a class="probe" xlink:href="${ELSEWHERE}/ambos"><text x="10" y="30">enlace</text></a>`)),
+      `${ELSEWHERE}/ambos`,
+      null,
+    ],
+  ];
+  for (const [name, body, external, goes] of cases) {
+    test(name, LIMIT, async (t) => {
+      const page_ = `${body}<script>addEventListener("click", (e) => window.__qvTestClick(e.defaultPrevented));</script>`;
+      const { context, page, since, errors } = await setup(t, { pages: { [PAGE]: html({ body: page_ }) }, reply: refuseAll });
+      const clicks = [];
+      await context.exposeBinding("__qvTestClick", (_source, prevented) => clicks.push(prevented));
+      await page.goto(PAGE);
+      const mark = (await since()).length;
+      const leaving = goes && page.waitForURL(goes);
+      await page.click(".probe");
+      await leaving;
+      const calls = (await since()).slice(mark).filter((c) => c.cmd === "qv_open_external");
+      assert.deepEqual(calls, external ? [{ cmd: "qv_open_external", args: { url: external } }] : []);
+      // The page's own handler still saw the click, with the browser's action taken away.
+      assert.deepEqual(clicks, [true]);
+      assert.equal(page.url(), goes ?? PAGE);
+      assert.deepEqual(errors, []);
+    });
+  }
+});
+
 describe("window.open", () => {
   // Stands in for the native function the bridge keeps: records its calls.
   const nativeOpen = () => {

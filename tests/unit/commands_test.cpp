@@ -3,6 +3,7 @@
 #include "app_settings.h"
 #include "commands.h"
 #include "support/fake_shell.h"
+#include "toasts/toasts.h"
 
 namespace qv {
 namespace {
@@ -204,6 +205,47 @@ TEST_F(CommandsTest, OpenExternalHandsTheUrlOverUnchanged) {
   shell.links.refuse = "no hay navegador";
   EXPECT_EQ(call(handler, shell, "qv_open_external", {{"url", "https://x"}}).text(),
             "error: no hay navegador");
+}
+
+TEST_F(CommandsTest, ToastClickOpensTheChatOnlyOnTheWebApplicationsPages) {
+  struct Case {
+    const char* page;
+    bool delivered;
+  };
+  const Case cases[] = {
+      {"https://a.example/", true},
+      {"https://b.example/chats/ana?x=1#y", true},
+      {"https://a.example:8443/", false},
+      {"http://a.example/", false},
+      {"https://www.a.example/", false},
+      {"https://a.example.other.org/", false},
+      {"https://example.org/", false},
+      {"qorva://localhost/index.html", false},
+      {"", false},
+  };
+  shell.monitor_list.push_back({{0, 0, 1280, 1024}, {0, 0, 1280, 1024}, 1.0, true});
+  auto& main = shell.add_window("main");
+  main.state.url = "https://a.example/";
+  const json alert = {{"alert", {{"kind", "message"}, {"id", "ana"}, {"name", "Ana"}}}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    std::string card = "toast-" + std::to_string(i);
+    ASSERT_EQ(call(handler, shell, "qv_alert", alert).text(), "null") << c.page;
+    ASSERT_NE(shell.fake(card), nullptr) << c.page;
+    main.state.url = c.page;
+    main.scripts.clear();
+    main.calls.clear();
+    EXPECT_EQ(call(handler, shell, "qv_toast_click", json::object(), card).text(), "null");
+    EXPECT_EQ(shell.fake(card)->calls, std::vector<std::string>{"destroy"}) << c.page;
+    EXPECT_EQ(main.scripts, c.delivered
+                                ? std::vector<std::string>{toasts::open_chat_script(R"("ana")")}
+                                : std::vector<std::string>{})
+        << c.page;
+    // The window comes back either way.
+    std::vector<std::string> steps = {"unminimize", "show", "focus"};
+    if (c.delivered) steps.push_back("evaluate_script");
+    EXPECT_EQ(main.calls, steps) << c.page;
+  }
 }
 
 TEST_F(CommandsTest, UnreadRefusedCountLeavesTheRememberedOne) {

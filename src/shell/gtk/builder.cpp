@@ -35,6 +35,7 @@ class GtkBuilder final : public StepBuilder {
 Result<int> GtkBuilder::run(ShellConfig config) {
   // Placing windows needs X11; on a Wayland desktop the program runs under XWayland.
   gdk_set_allowed_backends("x11");
+  UserLanguage language = UserLanguage::speak_spanish();
 
   Facilities facilities;
   GtkShell* shell_ptr = nullptr;
@@ -71,7 +72,7 @@ Result<int> GtkBuilder::run(ShellConfig config) {
       if (auto started = notifier->start(); !started) return fail(started.error());
       facilities.notifier = std::move(notifier);
     } else if (std::holds_alternative<LinkStep>(step)) {
-      facilities.link_opener = std::make_unique<GioLinkOpener>();
+      facilities.link_opener = std::make_unique<GioLinkOpener>(language);
     } else if (auto* state = std::get_if<WindowStateStep>(&step)) {
       const char* base = g_get_user_data_dir();
       std::optional<std::filesystem::path> file;

@@ -8,10 +8,11 @@ Result<void> GioLinkOpener::open(const std::string& url) {
   GdkDisplay* display = gdk_display_get_default();
   GAppLaunchContext* context =
       display != nullptr ? G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display))
-                         : nullptr;
+                         : g_app_launch_context_new();
+  language_.restore_in(context);
   GError* error = nullptr;
   gboolean ok = g_app_info_launch_default_for_uri(url.c_str(), context, &error);
-  if (context != nullptr) g_object_unref(context);
+  g_object_unref(context);
   if (!ok) {
     std::string text = error != nullptr ? error->message : "no se pudo abrir el enlace";
     if (error != nullptr) g_error_free(error);

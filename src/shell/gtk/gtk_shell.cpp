@@ -9,6 +9,7 @@
 #include "local_scheme.h"
 #include "sni_tray.h"
 #include "spell_checking.h"
+#include "ui_language.h"
 
 #include "config.h"
 
@@ -116,6 +117,7 @@ Result<void> GtkShell::start() {
 
   register_local_scheme(context_, config_.local_pages);
   enable_spell_checking(context_, config_.spelling_languages);
+  prefer_spanish(context_);
 
   g_signal_connect(context_, "download-started",
                    G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) {

@@ -23,6 +23,8 @@ namespace qv::shell::gtk {
 
 // The script world of the shell's own relay and message handler.
 inline constexpr const char* kShellWorldName = "qorva-shell";
+// The command whose rules say which pages may hand links to the user's browser.
+inline constexpr const char* kOpenLinksCommand = "qv_open_external";
 
 class GtkShell;
 

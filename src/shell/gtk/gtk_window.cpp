@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "context_menu.h"
+#include "drop_guard.h"
 #include "gtk_shell.h"
 #include "load_failure.h"
 #include "scripts.h"
@@ -54,6 +56,16 @@ std::int64_t to_physical(int logical, double scale) {
 }
 int to_logical(std::int64_t physical, double scale) {
   return static_cast<int>(std::llround(static_cast<double>(physical) / scale));
+}
+
+// The page of the frame behind a request, as its referrer names it; none when the
+// request carries none.
+std::optional<PageAddress> requesting_page(WebKitURIRequest* request) {
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+  const char* referrer =
+      headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  if (referrer == nullptr) return std::nullopt;
+  return parse_page_address(referrer);
 }
 
 bool is_openable(const char* uri) {
@@ -154,6 +166,13 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowOptions& options)
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission), this);
   watch_unhandled_keys(shell, *this);
+  follow_link_rules_in_menus(*this, shell);
+  // Dropped files are for the web application's own pages, as the desktop's other powers are.
+  guard_drops(content_, view_, kShellWorld, [this] {
+    const auto& page = page_address();
+    return page && !page->is_local() &&
+           shell_.config().access.admits(kOpenLinksCommand, label_, page);
+  });
 }
 
 void GtkWebWindow::load(const std::string& url) {
@@ -532,11 +551,20 @@ void GtkWebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, g
 
 GtkWidget* GtkWebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
   // A messenger keeps one window: pages that ask for another get the user's browser
-  // for web and mail links, and nothing for anything else.
+  // for web and mail links, and nothing for anything else. Only pages that may open
+  // links at all get that: the window's page and the frame that asks, which the
+  // engine names only in the request's referrer. A frame that hides it (or a mail
+  // link, which has none) gets nothing: a refused frame could hide behind it.
   auto* w = static_cast<GtkWebWindow*>(self);
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
-  if (is_openable(uri)) (void)w->shell_.link_opener().open(uri);
+  if (!is_openable(uri)) return nullptr;
+  const AccessTable& access = w->shell_.config().access;
+  if (!access.admits(kOpenLinksCommand, w->label_, w->page_address()) ||
+      !access.admits(kOpenLinksCommand, w->label_, requesting_page(request))) {
+    return nullptr;
+  }
+  (void)w->shell_.link_opener().open(uri);
   return nullptr;
 }
 

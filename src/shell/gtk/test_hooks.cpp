@@ -21,6 +21,7 @@ constexpr const char* kXml = R"(<node>
     <signal name="PageLoaded"><arg type="s"/><arg type="s"/></signal>
     <signal name="WindowEvent"><arg type="s"/><arg type="s"/></signal>
     <signal name="ContextMenu"><arg type="s"/><arg type="s"/></signal>
+    <signal name="EngineMenu"><arg type="s"/><arg type="s"/></signal>
   </interface>
 </node>)";
 
@@ -148,6 +149,54 @@ void method_call(GDBusConnection*, const char*, const char*, const char*, const 
   }
 }
 
+struct MenuWatch {
+  GtkShell* shell;
+  GDBusConnection* bus;
+};
+
+// A context menu of a window's web view, once it is on the screen: its items as the
+// user sees them (labels with their mnemonics), each with its place on the screen.
+gboolean on_widget_mapped(GSignalInvocationHint*, guint, const GValue* params, gpointer data) {
+  auto* watch = static_cast<MenuWatch*>(data);
+  auto* widget = GTK_WIDGET(g_value_get_object(&params[0]));
+  if (!GTK_IS_WINDOW(widget) || gtk_window_get_window_type(GTK_WINDOW(widget)) != GTK_WINDOW_POPUP)
+    return TRUE;
+  GtkWidget* child = gtk_bin_get_child(GTK_BIN(widget));
+  if (child == nullptr || !GTK_IS_MENU(child)) return TRUE;
+  GtkWidget* owner = gtk_menu_get_attach_widget(GTK_MENU(child));
+  std::string label;
+  for (Window* w : watch->shell->windows()) {
+    if (GTK_WIDGET(static_cast<GtkWebWindow*>(w)->web_view()) == owner) label = w->label();
+  }
+  if (label.empty()) return TRUE;
+  int origin_x = 0, origin_y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(widget), &origin_x, &origin_y);
+  nlohmann::json items = nlohmann::json::array();
+  GList* children = gtk_container_get_children(GTK_CONTAINER(child));
+  for (GList* l = children; l != nullptr; l = l->next) {
+    auto* item = GTK_WIDGET(l->data);
+    if (!gtk_widget_get_visible(item)) continue;
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(item, widget, 0, 0, &x, &y);
+    GtkAllocation box{};
+    gtk_widget_get_allocation(item, &box);
+    const char* text =
+        GTK_IS_MENU_ITEM(item) ? gtk_menu_item_get_label(GTK_MENU_ITEM(item)) : nullptr;
+    items.push_back({{"label", text != nullptr ? text : ""},
+                     {"separator", GTK_IS_SEPARATOR_MENU_ITEM(item) != 0},
+                     {"sensitive", gtk_widget_is_sensitive(item) != 0},
+                     {"x", origin_x + x},
+                     {"y", origin_y + y},
+                     {"width", box.width},
+                     {"height", box.height}});
+  }
+  g_list_free(children);
+  std::string json = items.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  g_dbus_connection_emit_signal(watch->bus, nullptr, kPath, kName, "ContextMenu",
+                                g_variant_new("(ss)", label.c_str(), json.c_str()), nullptr);
+  return TRUE;
+}
+
 }  // namespace
 
 TestHooks::TestHooks(GtkShell& shell) : shell_(shell) {
@@ -173,13 +222,17 @@ TestHooks::TestHooks(GtkShell& shell) : shell_(shell) {
   g_type_class_unref(view_class);
   context_menu_hook_ =
       g_signal_add_emission_hook(context_menu_signal_, 0, on_context_menu, this, nullptr);
+  // After the map, so the menu's keyboard and pointer grab is in place as well.
+  menu_hook_ = g_signal_add_emission_hook(
+      g_signal_lookup("map-event", GTK_TYPE_WIDGET), 0, on_widget_mapped,
+      new MenuWatch{&shell_, bus_}, [](gpointer data) { delete static_cast<MenuWatch*>(data); });
 }
 
 void TestHooks::context_menu(WebKitWebView* view, const std::string& items) {
   if (bus_ == nullptr) return;
   for (Window* w : shell_.windows()) {
     if (static_cast<GtkWebWindow*>(w)->web_view() != view) continue;
-    g_dbus_connection_emit_signal(bus_, nullptr, kPath, kName, "ContextMenu",
+    g_dbus_connection_emit_signal(bus_, nullptr, kPath, kName, "EngineMenu",
                                   g_variant_new("(ss)", w->label().c_str(), items.c_str()),
                                   nullptr);
   }
@@ -194,6 +247,9 @@ void TestHooks::announce_ready() {
 TestHooks::~TestHooks() {
   if (context_menu_hook_ != 0)
     g_signal_remove_emission_hook(context_menu_signal_, context_menu_hook_);
+  if (menu_hook_ != 0) {
+    g_signal_remove_emission_hook(g_signal_lookup("map-event", GTK_TYPE_WIDGET), menu_hook_);
+  }
   shell_.observe_event = nullptr;
   shell_.observe_load = nullptr;
   if (name_id_ != 0) g_bus_unown_name(name_id_);

@@ -29,6 +29,7 @@ class TestHooks {
   guint name_id_ = 0;
   guint context_menu_signal_ = 0;
   gulong context_menu_hook_ = 0;
+  gulong menu_hook_ = 0;
 };
 
 }  // namespace qv::shell::gtk

@@ -20,9 +20,16 @@ export function installUrlHandler({ dataHome, configHome, dir }) {
   const log = path.join(dir, 'opened.log');
   fs.writeFileSync(log, '');
   // printf writes each argument unchanged; each launch is "<argc>\0<arg>\0...".
+  // Its environment goes to another log, each one ended by an empty entry.
   const recorder = path.join(dir, 'record-url');
-  const shLog = `'${log.replace(/'/g, `'\\''`)}'`;
-  fs.writeFileSync(recorder, `#!/bin/sh\nprintf '%s\\0' "$#" "$@" >> ${shLog}\n`, { mode: 0o755 });
+  const envLog = path.join(dir, 'environments.log');
+  fs.writeFileSync(envLog, '');
+  const sh = (p) => `'${p.replace(/'/g, `'\\''`)}'`;
+  fs.writeFileSync(
+    recorder,
+    `#!/bin/sh\nenv -0 >> ${sh(envLog)}\nprintf '\\0' >> ${sh(envLog)}\nprintf '%s\\0' "$#" "$@" >> ${sh(log)}\n`,
+    { mode: 0o755 },
+  );
 
   const apps = path.join(dataHome, 'applications');
   fs.mkdirSync(apps, { recursive: true });
@@ -59,9 +66,26 @@ export function installUrlHandler({ dataHome, configHome, dir }) {
     return out;
   };
 
+  // The environment of every complete launch, as objects.
+  const environments = () => {
+    const out = [];
+    let current = {};
+    for (const entry of fs.readFileSync(envLog).toString('utf8').split('\0').slice(0, -1)) {
+      if (entry === '') {
+        out.push(current);
+        current = {};
+        continue;
+      }
+      const eq = entry.indexOf('=');
+      current[entry.slice(0, eq)] = entry.slice(eq + 1);
+    }
+    return out;
+  };
+
   return {
     log,
     launches,
+    environments,
     // Resolves with the arguments of launch number `index` (0-based) once it is recorded.
     waitForLaunch(index, ms = 20000) {
       return whenFileSays(log, () => launches()[index], ms, `waiting for link launch #${index + 1}`);
