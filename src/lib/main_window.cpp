@@ -68,6 +68,8 @@ void reload_main_window(shell::Shell& shell) {
 void quit_program(shell::Shell& shell) {
   (void)shell.store_window_state();
   shell.exit(0);
+}
+
 bool shows_server_page(shell::Window& window, const ServerHosts& hosts) {
   auto page = shell::parse_page_address(window.url());
   return page && page->scheme == "https" && page->port == -1 &&

@@ -88,6 +88,7 @@ Result<int> GtkBuilder::run(ShellConfig config) {
 
   GtkShell shell(std::move(config), std::move(facilities), std::move(handler_), std::move(hook_));
   shell_ptr = &shell;
+  shell.set_user_locales(language.locale_names());
   if (auto started = shell.start(); !started) return fail(started.error());
 #if QORVA_TEST_HOOKS
   TestHooks hooks(shell);

@@ -116,7 +116,7 @@ Result<void> GtkShell::start() {
   g_object_unref(data_manager);
 
   register_local_scheme(context_, config_.local_pages);
-  enable_spell_checking(context_, config_.spelling_languages);
+  enable_spell_checking(context_, config_.spelling_languages, user_locales_);
   prefer_spanish(context_);
 
   g_signal_connect(context_, "download-started",

@@ -168,6 +168,8 @@ class GtkShell final : public Shell {
 
   // The foreground right handed over by a second launch, used by the next focus().
   void set_startup_id(std::string id) { startup_id_ = std::move(id); }
+  // The user's own message locales, for what the program offers beside Spanish.
+  void set_user_locales(std::vector<std::string> names) { user_locales_ = std::move(names); }
   std::string take_startup_id() { return std::exchange(startup_id_, {}); }
 
   WebKitWebContext* context() const { return context_; }
@@ -191,6 +193,7 @@ class GtkShell final : public Shell {
   std::atomic<int> exit_code_{0};
   std::atomic<bool> exiting_{false};
   std::string startup_id_;
+  std::vector<std::string> user_locales_;
 };
 
 }  // namespace qv::shell::gtk

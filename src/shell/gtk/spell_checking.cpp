@@ -5,14 +5,6 @@
 namespace qv::shell::gtk {
 namespace {
 
-std::vector<std::string> user_locales() {
-  std::vector<std::string> out;
-  for (const char* const* name = g_get_language_names(); *name != nullptr; ++name) {
-    out.emplace_back(*name);
-  }
-  return out;
-}
-
 // The engine skips names it has no dictionary for; what it loaded is what it reports.
 std::size_t load(WebKitWebContext* context, const std::vector<std::string>& names) {
   std::vector<const char*> list;
@@ -28,9 +20,10 @@ std::size_t load(WebKitWebContext* context, const std::vector<std::string>& name
 }  // namespace
 
 std::vector<std::string> enable_spell_checking(WebKitWebContext* context,
-                                               const std::vector<std::string>& languages) {
+                                               const std::vector<std::string>& languages,
+                                               const std::vector<std::string>& user_locales) {
   std::vector<std::string> chosen;
-  for (const auto& names : spelling_candidates(languages, user_locales())) {
+  for (const auto& names : spelling_candidates(languages, user_locales)) {
     for (const auto& name : names) {
       std::vector<std::string> trial = chosen;
       trial.push_back(name);

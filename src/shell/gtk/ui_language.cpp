@@ -51,6 +51,35 @@ void UserLanguage::restore_in(GAppLaunchContext* context) const {
   }
 }
 
+std::vector<std::string> UserLanguage::locale_names() const {
+  auto saved = [this](const char* name) -> std::string {
+    for (const auto& [key, value] : saved_) {
+      if (key == name) return value.value_or("");
+    }
+    const char* now = g_getenv(name);  // not changed by the switch
+    return now != nullptr ? now : "";
+  };
+  std::vector<std::string> names;
+  std::string locale;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    locale = saved(name);
+    if (!locale.empty()) break;
+  }
+  // A language list counts only beside a real locale, as in gettext.
+  std::string list = saved("LANGUAGE");
+  if (!list.empty() && !locale.empty() && !is_plain(locale.c_str())) {
+    std::size_t start = 0;
+    while (start <= list.size()) {
+      std::size_t end = list.find(':', start);
+      if (end == std::string::npos) end = list.size();
+      if (end > start) names.push_back(list.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  if (!locale.empty()) names.push_back(locale);
+  return names;
+}
+
 void prefer_spanish(WebKitWebContext* context) {
   const char* const languages[] = {kSpanish, nullptr};
   webkit_web_context_set_preferred_languages(context, languages);

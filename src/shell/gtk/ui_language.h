@@ -24,6 +24,11 @@ class UserLanguage {
   // user's browser is not the program's to translate.
   void restore_in(GAppLaunchContext* context) const;
 
+  // The user's message locales, most wanted first, as the C library would take them
+  // from the environment before the switch ("LANGUAGE" list, else the first of
+  // "LC_ALL", "LC_MESSAGES", "LANG").
+  std::vector<std::string> locale_names() const;
+
  private:
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
