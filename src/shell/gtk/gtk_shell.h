@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/call_text.h"
 #include "shell/page_address.h"
 #include "shell/shell.h"
 #include "shell/window_state.h"
@@ -153,10 +154,9 @@ class GtkShell final : public Shell {
   // From the windows.
   void window_event(GtkWebWindow& window, WindowEvent& event);
   void window_destroyed(GtkWebWindow& window);
-  // A call from a window's page: href is the address the relay saw, call the page's
-  // {id, cmd, args}.
-  void dispatch_call(GtkWebWindow& window, const std::string& href, nlohmann::json call,
-                     Reply reply);
+  // A call from a window's page: href is the address the relay saw, read the page's
+  // {id, cmd, args} as read from its text.
+  void dispatch_call(GtkWebWindow& window, const std::string& href, CallText read, Reply reply);
 
   // The foreground right handed over by a second launch, used by the next focus().
   void set_startup_id(std::string id) { startup_id_ = std::move(id); }
