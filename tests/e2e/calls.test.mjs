@@ -33,9 +33,15 @@ describe('command calls', { skip: programMissing() ?? false, timeout: 120000 }, 
     const program = await ready();
     const cases = [
       // A preview cut with slice() inside an emoji, and one that starts inside one.
-      { args: "{ title: 'hola \\uD83D', body: '\\uDE00 y adiós' }", shown: { title: 'hola \uFFFD', body: '\uFFFD y adiós' } },
+      {
+        args: "{ title: 'hola \\uD83D', body: '\\uDE00 y adiós' }",
+        shown: { title: 'hola \uFFFD', body: '\uFFFD y adiós' },
+      },
       // A member the command does not read, holding one.
-      { args: "{ title: 'Con un extra', body: 'Nada más', extra: 'x\\uDC00' }", shown: { title: 'Con un extra', body: 'Nada más' } },
+      {
+        args: "{ title: 'Con un extra', body: 'Nada más', extra: 'x\\uDC00' }",
+        shown: { title: 'Con un extra', body: 'Nada más' },
+      },
     ];
     for (const c of cases) {
       assert.deepEqual(await invoke(program, 'qv_notify', c.args), { value: null }, c.args);
