@@ -68,7 +68,28 @@ Result<Json> set_autostart(Shell& shell, const Args& args) {
 
 }  // namespace
 
+namespace {
+
+// C0 controls (NUL included), DEL, and the C1 controls U+0080..U+009F, which are
+// C2 80..C2 9F in UTF-8.
+bool has_control_character(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) return true;
+    if (c == 0xC2 && i + 1 < text.size()) {
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool is_accepted_link(std::string_view url) {
+  // The link reaches the handler as a C string and as a command-line argument: a
+  // NUL would cut it short after the check, other controls change what it says.
+  if (has_control_character(url)) return false;
   std::string folded(url.substr(0, 8));
   for (char& c : folded) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -35,7 +35,8 @@ nlohmann::ordered_json app_info(const AppSettings& settings, shell::AutostartReg
 
 // Shortening by code points; a cut text ends in U+2026 and is exactly limit long.
 using shell::shorten;
-// "https://", "http://" or "mailto:" after folding A-Z to lower case.
+// "https://", "http://" or "mailto:" after folding A-Z to lower case, and no
+// control character anywhere (C0 with NUL, DEL, C1).
 bool is_accepted_link(std::string_view url);
 
 }  // namespace qv

@@ -57,7 +57,7 @@ bool read_bool(const ordered_json& record, const char* name, bool& out) {
   return true;
 }
 
-Result<WindowRecord> record_from_json(const ordered_json& j) {
+std::optional<WindowRecord> record_from_json(const ordered_json& j) {
   WindowRecord r;
   bool ok = j.is_object() && read_integer(j, "width", r.width) &&
             read_integer(j, "height", r.height) && read_integer(j, "x", r.x) &&
@@ -65,12 +65,25 @@ Result<WindowRecord> record_from_json(const ordered_json& j) {
             read_integer(j, "prev_y", r.prev_y) && read_bool(j, "maximized", r.maximized) &&
             read_bool(j, "visible", r.visible) && read_bool(j, "decorated", r.decorated) &&
             read_bool(j, "fullscreen", r.fullscreen);
-  if (!ok) return fail("registro de ventana no válido");
+  if (!ok) return std::nullopt;
   return r;
 }
 
 bool query_false(Result<bool> r) {
   return r.ok() && !r.value();
+}
+
+bool query_true(Result<bool> r) {
+  return r.ok() && r.value();
+}
+
+// The window is seen maximised for the first time since it was last seen otherwise:
+// where it was is where it goes back to, kept in prev while it stays maximised.
+void enter_maximized(WindowRecord& r) {
+  if (r.maximized) return;
+  r.maximized = true;
+  r.prev_x = r.x;
+  r.prev_y = r.y;
 }
 
 }  // namespace
@@ -106,9 +119,8 @@ Result<WindowRecords> window_records_from_json(const std::string& text) {
   WindowRecords records;
   records.reserve(root.size());
   for (const auto& [label, value] : root.items()) {
-    auto r = record_from_json(value);
-    if (!r) return fail(r.error() + ": " + label);
-    records.emplace_back(label, r.value());
+    // One window's bad record costs that window its place, not the others theirs.
+    if (auto r = record_from_json(value)) records.emplace_back(label, r.value());
   }
   return records;
 }
@@ -146,7 +158,11 @@ WindowRecord& WindowStateStore::record_for(const std::string& label) {
 void WindowStateStore::refresh(Window& window) {
   WindowRecord& r = record_for(window.label());
   auto maximized = window.is_maximized();
-  if (maximized) r.maximized = maximized.value();
+  if (query_true(maximized)) {
+    enter_maximized(r);
+  } else if (maximized) {
+    r.maximized = false;
+  }
   if (auto v = window.is_decorated()) r.decorated = v.value();
   if (auto v = window.is_fullscreen()) r.fullscreen = v.value();
 
@@ -217,10 +233,16 @@ void WindowStateStore::on_created(Window& window, const std::vector<Monitor>& mo
 
 void WindowStateStore::on_resized(Window& window) {
   std::lock_guard lock(mutex_);
-  if (!query_false(window.is_maximized()) || !query_false(window.is_minimized())) return;
+  auto maximized = window.is_maximized();
+  if (query_true(maximized) && query_false(window.is_minimized())) {
+    enter_maximized(record_for(window.label()));
+    return;
+  }
+  if (!query_false(std::move(maximized)) || !query_false(window.is_minimized())) return;
   auto size = window.inner_size();
   if (!size) return;
   WindowRecord& r = record_for(window.label());
+  r.maximized = false;
   r.width = clamp_to<std::uint32_t>(size.value().width);
   r.height = clamp_to<std::uint32_t>(size.value().height);
 }
@@ -231,8 +253,16 @@ void WindowStateStore::on_moved(Window& window) {
   auto pos = window.outer_position();
   if (!pos) return;
   WindowRecord& r = record_for(window.label());
-  r.prev_x = r.x;
-  r.prev_y = r.y;
+  auto maximized = window.is_maximized();
+  if (query_true(maximized)) {
+    // Where a maximised window sits is not where it goes back to, however often
+    // the window manager moves it (maximising takes more than one move on some).
+    enter_maximized(r);
+  } else {
+    if (maximized) r.maximized = false;
+    r.prev_x = r.x;
+    r.prev_y = r.y;
+  }
   r.x = clamp_to<std::int32_t>(pos.value().x);
   r.y = clamp_to<std::int32_t>(pos.value().y);
 }

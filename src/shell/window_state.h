@@ -38,8 +38,8 @@ using WindowRecords = std::vector<std::pair<std::string, WindowRecord>>;
 // "width", "height", "x", "y", "prev_x", "prev_y", "maximized", "visible",
 // "decorated", "fullscreen" in that order, two-space indentation.
 std::string window_records_to_json(const WindowRecords& records);
-// Any JSON layout; records that are not objects, or members out of range or of the
-// wrong type, are a failure of the whole text.
+// Any JSON layout. A text that is not a JSON object fails; a record that is not an
+// object, or has a member out of range or of the wrong type, is left out.
 Result<WindowRecords> window_records_from_json(const std::string& text);
 
 class WindowStateStore {

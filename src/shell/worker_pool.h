@@ -14,11 +14,16 @@ namespace qv::shell {
 class WorkerPool {
  public:
   explicit WorkerPool(std::size_t threads);
-  ~WorkerPool();  // finishes queued tasks, then joins
+  ~WorkerPool();  // stop()
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
+  // After stop() a task is dropped (destroyed unrun) as it is posted.
   void post(std::function<void()> task);
+
+  // Drops the tasks not started yet, waits for those running, and joins the
+  // threads. Idempotent; not from a task of this pool.
+  void stop();
 
  private:
   void run();

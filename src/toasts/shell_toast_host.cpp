@@ -1,7 +1,9 @@
 #include "toasts/shell_toast_host.h"
 
 #include <future>
+#include <memory>
 #include <string_view>
+#include <type_traits>
 
 #include "main_window.h"
 
@@ -9,14 +11,29 @@ namespace qv::toasts {
 namespace {
 
 // Runs fn on the UI thread and waits for its value. Nothing on the UI thread takes
-// the registry's lock, so the wait cannot deadlock.
+// the registry's lock, so the wait cannot deadlock; and once the event loop has
+// ended the shell drops the task unrun, which ends the wait with a failure.
 template <class F>
-auto on_ui(shell::Shell& shell, F fn) -> decltype(fn()) {
-  if (shell.on_ui_thread()) return fn();
-  std::packaged_task<decltype(fn())()> task(std::move(fn));
-  auto result = task.get_future();
-  shell.run_on_ui([&task] { task(); });
-  return result.get();
+auto on_ui(shell::Shell& shell, F fn) -> Result<decltype(fn())> {
+  using R = decltype(fn());
+  auto task = std::make_shared<std::packaged_task<R()>>(std::move(fn));
+  auto done = task->get_future();
+  if (shell.on_ui_thread()) {
+    (*task)();
+  } else {
+    // The posted function holds the only reference: dropping it breaks the promise.
+    shell.run_on_ui([task = std::move(task)] { (*task)(); });
+  }
+  try {
+    if constexpr (std::is_void_v<R>) {
+      done.get();
+      return {};
+    } else {
+      return done.get();
+    }
+  } catch (const std::future_error&) {
+    return fail(kQuitting);
+  }
 }
 
 bool is_card(const shell::Window* w) {
@@ -69,11 +86,12 @@ std::optional<WorkArea> main_window_work_area(shell::Shell& shell) {
 }  // namespace
 
 std::optional<WorkArea> ShellToastHost::work_area() {
-  return on_ui(shell_, [this] { return main_window_work_area(shell_); });
+  auto area = on_ui(shell_, [this] { return main_window_work_area(shell_); });
+  return area ? area.value() : std::nullopt;
 }
 
 Result<void> ShellToastHost::create_card(const CardWindow& card) {
-  return on_ui(shell_, [this, &card]() -> Result<void> {
+  auto created = on_ui(shell_, [this, &card]() -> Result<void> {
     // Cards cost no web process of their own: they join the main window's, or a
     // live card's when there is no main window.
     std::string related;
@@ -91,26 +109,29 @@ Result<void> ShellToastHost::create_card(const CardWindow& card) {
     if (!created) return fail(created.error());
     return {};
   });
+  if (!created) return fail(created.error());
+  return std::move(created.value());
 }
 
 bool ShellToastHost::exists(const std::string& label) {
-  return on_ui(shell_, [this, &label] { return shell_.find_window(label) != nullptr; });
+  auto found = on_ui(shell_, [this, &label] { return shell_.find_window(label) != nullptr; });
+  return found && found.value();
 }
 
 void ShellToastHost::destroy(const std::string& label) {
-  on_ui(shell_, [this, &label] {
+  (void)on_ui(shell_, [this, &label] {
     if (shell::Window* w = shell_.find_window(label)) (void)w->destroy();
   });
 }
 
 void ShellToastHost::move(const std::string& label, std::int32_t x, std::int32_t y) {
-  on_ui(shell_, [this, &label, x, y] {
+  (void)on_ui(shell_, [this, &label, x, y] {
     if (shell::Window* w = shell_.find_window(label)) (void)w->set_outer_position(x, y);
   });
 }
 
 void ShellToastHost::evaluate(const std::string& label, const std::string& script) {
-  on_ui(shell_, [this, &label, &script] {
+  (void)on_ui(shell_, [this, &label, &script] {
     shell::Window* w = shell_.find_window(label);
     if (w == nullptr) return;
     // What is meant for the web application (a contact's id) never reaches another
@@ -121,7 +142,7 @@ void ShellToastHost::evaluate(const std::string& label, const std::string& scrip
 }
 
 void ShellToastHost::show_main_window() {
-  on_ui(shell_, [this] { qv::show_main_window(shell_); });
+  (void)on_ui(shell_, [this] { qv::show_main_window(shell_); });
 }
 
 }  // namespace qv::toasts

@@ -1,5 +1,7 @@
 // The toast registry's window operations on the web-view shell. Called from the
-// worker pool: each operation is carried out on the UI thread and waited for.
+// worker pool: each operation is carried out on the UI thread and waited for. Once
+// the program is quitting, each comes back at once with nothing done: a failure,
+// false, no work area.
 #pragma once
 
 #include <utility>
@@ -12,6 +14,8 @@ namespace qv::toasts {
 
 inline constexpr const char* kToastPage = "qorva://localhost/toast.html";
 inline constexpr const char* kToastTitle = "Aviso de Qorva Messenger";
+// The failure of window work asked for while the program is quitting.
+inline constexpr const char* kQuitting = "el programa se está cerrando";
 
 // The settings of a card window.
 shell::WindowOptions card_window_options(const CardWindow& card, const std::string& related_to);

@@ -70,6 +70,18 @@ describe('external links', { skip: programMissing() ?? false, timeout: 120000 },
       'mailto',
       'https\u200b://x',
       '',
+      // The handler would get what the check did not see: a link cut at the NUL, or
+      // one with a line or control character in it.
+      'https://exa\u0000mple.org/',
+      'https://example.org/\u0000',
+      'https://exa\u0001mple.org/',
+      'https://example.org/\n',
+      'https://example.org/\r\nX: y',
+      'https://example.org/\t',
+      'https://example.org/\u001f',
+      'https://example.org/\u007f',
+      'https://example.org/\u0085',
+      'mailto:ana@example.com\u000b',
     ];
     for (const url of refused) {
       await assert.rejects(open(program, url), { message: REFUSED }, JSON.stringify(url));

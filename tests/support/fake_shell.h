@@ -1,5 +1,6 @@
 // A Shell for unit tests: fake windows by label, recording facilities, a
-// temporary data folder. Everything runs at once on the calling thread.
+// temporary data folder. Everything runs at once on the calling thread (UI work
+// not at all once the event loop is said to have ended).
 #pragma once
 
 #include <filesystem>
@@ -74,9 +75,12 @@ class FakeShell : public shell::Shell {
   shell::LinkOpener& link_opener() override { return links; }
   Result<void> store_window_state() override;
   std::optional<std::filesystem::path> app_data_dir() override { return data_dir_; }
-  void run_on_ui(std::function<void()> fn) override { fn(); }
+  // UI work runs at once, or, once the event loop has ended, is dropped unrun.
+  void run_on_ui(std::function<void()> fn) override {
+    if (!ui_loop_ended) fn();
+  }
   void spawn(std::function<void()> fn) override { fn(); }
-  bool on_ui_thread() const override { return true; }
+  bool on_ui_thread() const override { return !from_worker; }
   void exit(int code) override { exit_code = code; }
 
   FakeAutostart registrar;
@@ -88,6 +92,9 @@ class FakeShell : public shell::Shell {
   std::optional<std::string> fail_tray;
   int geometry_stores = 0;
   std::optional<int> exit_code;
+  // Calls come as from a worker thread: on_ui_thread() is false.
+  bool from_worker = false;
+  bool ui_loop_ended = false;
   // Everything that happened, in order, across facilities and windows.
   std::vector<std::string> log;
 

@@ -196,11 +196,34 @@ TEST(Links, OnlyWebAndMailPrefixesAreAccepted) {
   for (const auto& c : cases) EXPECT_EQ(is_accepted_link(c.url), c.accepted) << c.url;
 }
 
+TEST(Links, AControlCharacterAnywhereIsRefused) {
+  using namespace std::string_literals;
+  const std::string refused[] = {
+      "https://exa\0mple.org/"s,    "https://example.org/\0"s,    "\0https://example.org/"s,
+      "https://exa\x01mple.org/",   "https://example.org/\n",     "https://example.org/\r\nX: y",
+      "https://example.org/\t",     "https://example.org/\x1f",   "https://example.org/\x7f",
+      "https://example.org/\u0080", "https://example.org/\u0085", "https://example.org/\u009f",
+      "mailto:ana@example.com\x0b",
+  };
+  for (const auto& url : refused)
+    EXPECT_FALSE(is_accepted_link(url)) << testing::PrintToString(url);
+  // Neighbours of the controls are plain text.
+  const std::string accepted[] = {
+      "https://example.org/ a",     "https://example.org/~",   "https://example.org/\u00a0",
+      "https://example.org/\u00c2", "https://example.org/\\n", "https://example.org/%00",
+  };
+  for (const auto& url : accepted) EXPECT_TRUE(is_accepted_link(url)) << url;
+}
+
 TEST_F(CommandsTest, OpenExternalHandsTheUrlOverUnchanged) {
   EXPECT_EQ(call(handler, shell, "qv_open_external", {{"url", "ftp://x"}}).text(),
             "error: Enlace no permitido");
   EXPECT_EQ(call(handler, shell, "qv_open_external", {{"url", "HTTPS://Example.COM/A"}}).text(),
             "null");
+  EXPECT_EQ(
+      call(handler, shell, "qv_open_external", {{"url", std::string("https://exa\0mple.org/", 21)}})
+          .text(),
+      "error: Enlace no permitido");
   EXPECT_EQ(shell.links.opened, std::vector<std::string>{"HTTPS://Example.COM/A"});
   shell.links.refuse = "no hay navegador";
   EXPECT_EQ(call(handler, shell, "qv_open_external", {{"url", "https://x"}}).text(),

@@ -117,31 +117,58 @@ TEST(WindowRecordsJson, ReadsAnyLayoutAndMemberOrder) {
   EXPECT_EQ(r.value(), expected);
 }
 
-TEST(WindowRecordsJson, RejectsTextsThatAreNotRecords) {
+TEST(WindowRecordsJson, RejectsTextsThatAreNotARecordObject) {
   const char* cases[] = {
-      "",
-      "not json",
-      "[]",
-      "null",
-      R"({"main": 5})",
-      R"({"main": []})",
-      R"({"main": {"width": -1}})",
-      R"({"main": {"height": 4294967296}})",
-      R"({"main": {"width": 1.5}})",
-      R"({"main": {"width": 100.0}})",
-      R"({"main": {"width": "100"}})",
-      R"({"main": {"x": 2147483648}})",
-      R"({"main": {"y": -2147483649}})",
-      R"({"main": {"prev_x": 1e3}})",
-      R"({"main": {"maximized": 1}})",
-      R"({"main": {"visible": "true"}})",
-      R"({"main": {"decorated": null}})",
-      R"({"ok": {}, "main": {"fullscreen": 0}})",
-      R"({"main": {}} trailing)",
+      "", "not json", "[]", "null", "5", R"("main")", R"({"main": {}} trailing)", R"({"main": {)",
   };
   for (const char* text : cases) {
     EXPECT_FALSE(window_records_from_json(text)) << text;
   }
+}
+
+TEST(WindowRecordsJson, LeavesOutBadRecordsAndKeepsTheOthers) {
+  const char* bad[] = {
+      R"(5)",
+      R"([])",
+      R"("record")",
+      R"(null)",
+      R"({"width": -1})",
+      R"({"height": 4294967296})",
+      R"({"width": 1.5})",
+      R"({"width": 100.0})",
+      R"({"width": "100"})",
+      R"({"x": 2147483648})",
+      R"({"y": -2147483649})",
+      R"({"prev_x": 1e3})",
+      R"({"maximized": 1})",
+      R"({"visible": "true"})",
+      R"({"decorated": null})",
+      R"({"fullscreen": 0})",
+      R"({"width": 300, "height": 100, "x": [1]})",
+  };
+  WindowRecords good = {{"main", record(500, 600, 150, 90)}, {"toast-1", record(1, 2, 3, 4)}};
+  for (const char* record_text : bad) {
+    SCOPED_TRACE(record_text);
+    // The bad record first, between and last: its place in the file does not matter.
+    const std::string texts[] = {
+        std::string(R"({"toast-0": )") + record_text +
+            R"(, "main": {"width": 500, "height": 600,)"
+            R"( "x": 150, "y": 90}, "toast-1": {"width": 1, "height": 2, "x": 3, "y": 4}})",
+        std::string(R"({"main": {"width": 500, "height": 600, "x": 150, "y": 90}, "toast-0": )") +
+            record_text + R"(, "toast-1": {"width": 1, "height": 2, "x": 3, "y": 4}})",
+        std::string(R"({"main": {"width": 500, "height": 600, "x": 150, "y": 90}, "toast-1": )"
+                    R"({"width": 1, "height": 2, "x": 3, "y": 4}, "toast-0": )") +
+            record_text + "}",
+    };
+    for (const auto& text : texts) {
+      auto r = window_records_from_json(text);
+      ASSERT_TRUE(r) << r.error();
+      EXPECT_EQ(r.value(), good) << text;
+    }
+  }
+  auto only_bad = window_records_from_json(R"({"main": {"width": -3}})");
+  ASSERT_TRUE(only_bad) << only_bad.error();
+  EXPECT_TRUE(only_bad.value().empty());
 }
 
 TEST(WindowStateStore, MissingUnreadableOrInvalidFileCountsAsEmpty) {
@@ -188,6 +215,24 @@ TEST(WindowStateStore, LoadReadsTheRecords) {
   TempDir dir;
   WindowRecords records = {{"main", record(1, 2, 3, 4)}, {"toast-3", record(5, 6, 7, 8)}};
   EXPECT_EQ(store_with(records, dir)->records(), records);
+}
+
+TEST(WindowStateStore, ABadRecordLeavesTheOthersToApplyAndIsDroppedByTheNextStore) {
+  TempDir dir;
+  const auto file = dir.path() / ".window-state.json";
+  write_file(file, R"({"toast-0": {"width": -340, "height": "112"},)"
+                   R"( "main": {"width": 500, "height": 600, "x": 150, "y": 90}})");
+  WindowStateStore store(file);
+  store.load();
+  FakeWindow w("main");
+  store.on_created(w, kOneMonitor);
+  EXPECT_EQ(w.calls,
+            (std::vector<std::string>{"set_decorated(true)", "set_outer_position(150,90)",
+                                      "set_inner_size(500,600)", "set_fullscreen(false)"}));
+  ASSERT_TRUE(store.store({&w}));
+  auto back = window_records_from_json(read_file(file));
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(back.value(), (WindowRecords{{"main", record(500, 600, 150, 90)}}));
 }
 
 TEST(WindowStateStore, NoRecordOrNewValuedRecordRecordsTheLiveWindowAndChangesNothing) {
@@ -375,37 +420,140 @@ TEST(WindowStateStore, ResizeRecordsTheInnerSizeOfANormalWindowOnly) {
     w.state.outer = {70, 80, 0, 0};
     if (c.failing) w.fail(*c.failing);
     store->on_resized(w);
-    EXPECT_EQ(record_of(*store, "main"),
-              c.recorded ? record(640, 480, 5, 6) : record(100, 100, 5, 6));
+    WindowRecord expected = c.recorded ? record(640, 480, 5, 6) : record(100, 100, 5, 6);
+    if (c.maximized) {
+      // Seen maximised: where it was is where it goes back to.
+      expected.maximized = true;
+      expected.prev_x = 5;
+      expected.prev_y = 6;
+    }
+    EXPECT_EQ(record_of(*store, "main"), expected);
   }
 }
 
-TEST(WindowStateStore, MoveShiftsThePositionIntoPrevUnlessMinimised) {
+TEST(WindowStateStore, MoveShiftsThePositionIntoPrevUnlessMinimisedOrMaximisedAlready) {
+  const WindowRecord stored = record(100, 100, 5, 6);
+  WindowRecord stored_maximized = stored;
+  stored_maximized.prev_x = 7;
+  stored_maximized.prev_y = 8;
+  stored_maximized.maximized = true;
   struct Case {
     const char* name;
+    WindowRecord before;
     bool maximized, minimized;
     std::optional<WindowOp> failing;
-    bool recorded;
+    WindowRecord expected;
   } cases[] = {
-      {"normal", false, false, {}, true},
-      {"maximised", true, false, {}, true},
-      {"minimised", false, true, {}, false},
-      {"minimised unknown", false, false, WindowOp::is_minimized, false},
-      {"position unknown", false, false, WindowOp::outer_position, false},
+      {"normal", stored, false, false, {}, {100, 100, -70, 80, 5, 6, false, true, true, false}},
+      {"maximised: where it was goes to prev",
+       stored,
+       true,
+       false,
+       {},
+       {100, 100, -70, 80, 5, 6, true, true, true, false}},
+      {"maximised already: prev stays",
+       stored_maximized,
+       true,
+       false,
+       {},
+       {100, 100, -70, 80, 7, 8, true, true, true, false}},
+      {"no longer maximised",
+       stored_maximized,
+       false,
+       false,
+       {},
+       {100, 100, -70, 80, 5, 6, false, true, true, false}},
+      {"maximised unknown: an ordinary move",
+       stored_maximized,
+       false,
+       false,
+       WindowOp::is_maximized,
+       {100, 100, -70, 80, 5, 6, true, true, true, false}},
+      {"minimised", stored, false, true, {}, stored},
+      {"minimised unknown", stored, false, false, WindowOp::is_minimized, stored},
+      {"position unknown", stored, false, false, WindowOp::outer_position, stored},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    auto store = store_with({{"main", record(100, 100, 5, 6)}}, dir);
+    auto store = store_with({{"main", c.before}}, dir);
     FakeWindow w("main");
     w.state.maximized = c.maximized;
     w.state.minimized = c.minimized;
     w.state.outer = {-70, 80, 0, 0};
     if (c.failing) w.fail(*c.failing);
     store->on_moved(w);
-    WindowRecord expected = record(100, 100, 5, 6);
-    if (c.recorded) expected = {100, 100, -70, 80, 5, 6, false, true, true, false};
-    EXPECT_EQ(record_of(*store, "main"), expected);
+    EXPECT_EQ(record_of(*store, "main"), c.expected);
+  }
+}
+
+// A window manager's configure as the GTK shell passes it on: a resize if the size
+// changed, then a move if the position did.
+void configure(WindowStateStore& store, FakeWindow& w, std::int64_t x, std::int64_t y,
+               std::int64_t width, std::int64_t height) {
+  const bool resized = w.state.inner.width != width || w.state.inner.height != height;
+  const bool moved = w.state.outer.x != x || w.state.outer.y != y;
+  w.state.outer = {x, y, 0, 0};
+  w.state.inner = {0, 0, width, height};
+  if (resized) store.on_resized(w);
+  if (moved) store.on_moved(w);
+}
+
+TEST(WindowStateStore, AMaximisedWindowGoesBackToItsPlaceAndSizeAfterAnyNumberOfRestarts) {
+  // How window managers maximise a window: the state first, then one or more moves
+  // (openbox passes through (-1,-1) at times), or a window that starts maximised.
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::int64_t, std::int64_t>> moves;
+  } cases[] = {
+      {"one move", {{0, 0}}},
+      {"two moves", {{-1, -1}, {0, 0}}},
+      {"seen where it was first", {{150, 90}, {0, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const auto file = dir.path() / ".window-state.json";
+    {
+      WindowStateStore store(file);
+      store.load();
+      FakeWindow w("main");
+      w.state.inner = {0, 0, 440, 760};
+      w.state.outer = {420, 132, 0, 0};
+      store.on_created(w, kOneMonitor);
+      configure(store, w, 420, 132, 500, 600);
+      configure(store, w, 150, 90, 500, 600);
+      w.state.maximized = true;
+      for (auto [x, y] : c.moves) configure(store, w, x, y, 1920, 1040);
+      ASSERT_TRUE(store.store({&w}));
+    }
+    for (int restart = 1; restart <= 4; ++restart) {
+      SCOPED_TRACE(restart);
+      WindowStateStore store(file);
+      store.load();
+      FakeWindow w("main");
+      store.on_created(w, kOneMonitor);
+      EXPECT_EQ(w.calls,
+                (std::vector<std::string>{"set_decorated(true)", "set_outer_position(150,90)",
+                                          "set_inner_size(500,600)", "set_maximized(true)",
+                                          "set_fullscreen(false)"}));
+      for (auto [x, y] : c.moves) configure(store, w, x, y, 1920, 1040);
+      ASSERT_TRUE(store.store({&w}));
+    }
+    // Unmaximised, it is back where it was, and starts there next time.
+    WindowStateStore store(file);
+    store.load();
+    FakeWindow w("main");
+    store.on_created(w, kOneMonitor);
+    configure(store, w, 0, 0, 1920, 1040);
+    w.state.maximized = false;
+    configure(store, w, 150, 90, 1920, 1040);
+    configure(store, w, 150, 90, 500, 600);
+    ASSERT_TRUE(store.store({&w}));
+    WindowStateStore next(file);
+    next.load();
+    EXPECT_EQ(record_of(next, "main"),
+              (WindowRecord{500, 600, 150, 90, 0, 0, false, true, true, false}));
   }
 }
 
@@ -430,9 +578,9 @@ TEST(WindowStateStore, CloseRequestRefreshesFromTheLiveWindow) {
     WindowRecord expected;
   } cases[] = {
       {"normal", [](FakeWindow&) {}, {640, 480, 70, 80, 7, 8, false, true, true, false}},
-      {"maximised keeps size and position",
+      {"maximised keeps size and position, which it goes back to",
        [](FakeWindow& w) { w.state.maximized = true; },
-       {100, 100, 5, 6, 7, 8, true, true, true, false}},
+       {100, 100, 5, 6, 5, 6, true, true, true, false}},
       {"minimised keeps size and position",
        [](FakeWindow& w) { w.state.minimized = true; },
        {100, 100, 5, 6, 7, 8, false, true, true, false}},

@@ -1,6 +1,7 @@
 // The command bridge: every call from a page is checked against the access rules
 // before any handler sees it.
 #include "gtk_shell.h"
+#include "shell/args.h"
 #include "shell/page_address.h"
 
 namespace qv::shell::gtk {
@@ -12,9 +13,10 @@ bool same_origin(const PageAddress& a, const PageAddress& b) {
 
 }  // namespace
 
-void GtkShell::dispatch_call(GtkWebWindow& window, const std::string& href, nlohmann::json call,
+void GtkShell::dispatch_call(GtkWebWindow& window, const std::string& href, CallText read,
                              Reply reply) {
-  if (!call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
+  nlohmann::json& call = read.call;
+  if (read.too_deep || !call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
     reply(fail("llamada no válida"));
     return;
   }
@@ -29,6 +31,11 @@ void GtkShell::dispatch_call(GtkWebWindow& window, const std::string& href, nloh
   }
   if (!config_.access.admits(name, window.label(), page)) {
     reply(fail(refused_text(name)));
+    return;
+  }
+
+  if (!read.too_deep_arg.empty()) {
+    reply(fail(mismatch_text(read.too_deep_arg, name, kTooDeepDetail)));
     return;
   }
 

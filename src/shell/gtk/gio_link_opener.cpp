@@ -5,6 +5,8 @@
 namespace qv::shell::gtk {
 
 Result<void> GioLinkOpener::open(const std::string& url) {
+  // GIO takes a C string: a NUL would open a shorter link than the one asked for.
+  if (url.find('\0') != std::string::npos) return fail("Enlace no permitido");
   GdkDisplay* display = gdk_display_get_default();
   GAppLaunchContext* context =
       display != nullptr ? G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display))

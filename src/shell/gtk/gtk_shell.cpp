@@ -73,6 +73,9 @@ GtkShell::GtkShell(ShellConfig config, Facilities facilities, CommandHandler han
       ui_thread_(std::this_thread::get_id()) {}
 
 GtkShell::~GtkShell() {
+  // Already done when the event loop ran; not when start-up failed before it.
+  close_ui_tasks();
+  workers_.stop();
   trays_.clear();
   windows_.clear();
   if (context_ != nullptr) g_object_unref(context_);
@@ -223,15 +226,49 @@ std::optional<std::filesystem::path> GtkShell::app_data_dir() {
   return user_dir(base, config_.identifier);
 }
 
+struct GtkShell::UiTask {
+  GtkShell* shell;
+  std::function<void()> fn;
+  guint source = 0;
+};
+
 void GtkShell::run_on_ui(std::function<void()> fn) {
-  auto* task = new std::function<void()>(std::move(fn));
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      task, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  auto task = std::make_unique<UiTask>(UiTask{this, std::move(fn)});
+  {
+    std::lock_guard lock(ui_mutex_);
+    if (!ui_closed_) {
+      UiTask* raw = task.release();
+      raw->source = g_idle_add_full(
+          G_PRIORITY_DEFAULT,
+          [](gpointer data) -> gboolean {
+            std::unique_ptr<UiTask> task(static_cast<UiTask*>(data));
+            {
+              std::lock_guard lock(task->shell->ui_mutex_);
+              task->shell->ui_tasks_.erase(task.get());
+            }
+            task->fn();
+            return G_SOURCE_REMOVE;
+          },
+          raw, nullptr);
+      ui_tasks_.insert(raw);
+      return;
+    }
+  }
+  // The event loop has ended: dropped unrun, outside the lock, since what it holds
+  // may ask for the UI thread again as it goes.
+}
+
+void GtkShell::close_ui_tasks() {
+  std::set<UiTask*> pending;
+  {
+    std::lock_guard lock(ui_mutex_);
+    ui_closed_ = true;
+    pending.swap(ui_tasks_);
+  }
+  for (UiTask* task : pending) {
+    g_source_remove(task->source);
+    delete task;
+  }
 }
 
 void GtkShell::spawn(std::function<void()> fn) {
@@ -269,6 +306,10 @@ int GtkShell::run_loop() {
   g_unix_signal_add(SIGHUP, request_exit, this);
   g_unix_signal_add(SIGINT, request_exit, this);
   if (!exiting_) g_main_loop_run(loop_);
+  // Nothing runs on the UI thread any more: work waiting for it is let go with a
+  // failure, queued commands are dropped, and those under way end.
+  close_ui_tasks();
+  workers_.stop();
   return exit_code_;
 }
 

@@ -8,12 +8,15 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "shell/call_text.h"
 #include "shell/page_address.h"
 #include "shell/shell.h"
 #include "shell/window_state.h"
@@ -154,17 +157,18 @@ class GtkShell final : public Shell {
   bool on_ui_thread() const override;
   void exit(int code) override;
 
-  // Runs the event loop until exit(); returns the exit code.
+  // Runs the event loop until exit(), then lets go of the work in flight: what
+  // waits for the UI thread is dropped unrun, and so are the worker pool's queued
+  // tasks. Returns the exit code.
   int run_loop();
   void exit_work();
 
   // From the windows.
   void window_event(GtkWebWindow& window, WindowEvent& event);
   void window_destroyed(GtkWebWindow& window);
-  // A call from a window's page: href is the address the relay saw, call the page's
-  // {id, cmd, args}.
-  void dispatch_call(GtkWebWindow& window, const std::string& href, nlohmann::json call,
-                     Reply reply);
+  // A call from a window's page: href is the address the relay saw, read the page's
+  // {id, cmd, args} as read from its text.
+  void dispatch_call(GtkWebWindow& window, const std::string& href, CallText read, Reply reply);
 
   // The foreground right handed over by a second launch, used by the next focus().
   void set_startup_id(std::string id) { startup_id_ = std::move(id); }
@@ -188,6 +192,13 @@ class GtkShell final : public Shell {
   std::map<std::string, std::unique_ptr<GtkWebWindow>, std::less<>> windows_;
   std::map<std::string, std::unique_ptr<TrayIcon>, std::less<>> trays_;
   WorkerPool workers_;
+  // Tasks for the UI thread not run yet, each with its idle source; once the event
+  // loop has ended, none are taken.
+  struct UiTask;
+  void close_ui_tasks();
+  std::mutex ui_mutex_;
+  std::set<UiTask*> ui_tasks_;  // guarded by ui_mutex_
+  bool ui_closed_ = false;      // guarded by ui_mutex_
   GMainLoop* loop_ = nullptr;
   std::thread::id ui_thread_;
   std::atomic<int> exit_code_{0};

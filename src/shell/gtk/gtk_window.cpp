@@ -722,12 +722,13 @@ void GtkWebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value,
   // "<address>\n<call JSON>", as the relay sends it.
   auto newline = message.find('\n');
   std::string href = newline == std::string::npos ? std::string() : message.substr(0, newline);
-  nlohmann::json call =
-      newline == std::string::npos
-          ? nlohmann::json()
-          : nlohmann::json::parse(message.begin() + newline + 1, message.end(), nullptr, false);
-  if (call.is_object()) {
-    if (auto id = call.find("id"); id != call.end() && id->is_number_integer()) {
+  // A text that does not parse loses its id, and its reply then reaches no caller:
+  // the reader takes all that a page's JSON.stringify writes, lone surrogates included.
+  CallText read = newline == std::string::npos
+                      ? CallText{}
+                      : read_call_text(std::string_view(message).substr(newline + 1));
+  if (read.call.is_object()) {
+    if (auto id = read.call.find("id"); id != read.call.end() && id->is_number_integer()) {
       pending->id = id->dump();
     }
   }
@@ -746,7 +747,7 @@ void GtkWebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value,
       shell->run_on_ui([pending, json = std::move(json)] { pending->send(json); });
     }
   };
-  w->shell_.dispatch_call(*w, href, std::move(call), std::move(send));
+  w->shell_.dispatch_call(*w, href, std::move(read), std::move(send));
 }
 
 }  // namespace qv::shell::gtk
