@@ -14,6 +14,7 @@ ToastPayload payload(const std::string& name) {
   return ToastPayload{"message", name, "Hola", "#123456", std::nullopt, 1};
 }
 
+const ServerHosts kHosts{"app.qorva.example", "backup.qorva.example"};
 const shell::Monitor kMonitor{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1.0, true};
 
 TEST(ShellToastHost, DoesTheWindowWorkOnTheUiThreadFromAnyThread) {
@@ -23,7 +24,7 @@ TEST(ShellToastHost, DoesTheWindowWorkOnTheUiThreadFromAnyThread) {
     shell.monitor_list = {kMonitor};
     shell.add_window("main");
     shell.from_worker = from_worker;
-    ShellToastHost host(shell);
+    ShellToastHost host(shell, kHosts);
     Toasts toasts;
     ASSERT_TRUE(toasts.show_toast(host, "message", "\"ana\"", payload("Ana")));
     ASSERT_EQ(shell.created.size(), 1u);
@@ -47,7 +48,7 @@ TEST(ShellToastHost, OnceTheEventLoopHasEndedEveryOperationComesBackWithNothingD
   shell.add_window("main");
   shell.from_worker = true;
   shell.ui_loop_ended = true;
-  ShellToastHost host(shell);
+  ShellToastHost host(shell, kHosts);
   Toasts toasts;
 
   auto shown = toasts.show_toast(host, "message", "\"ana\"", payload("Ana"));
