@@ -20,6 +20,7 @@ import { exited, spawnTracked, unlessExits, withTimeout } from '../tests/e2e/sup
 import { startProbeProxy } from './probe-proxy.mjs';
 import { footprintKb, processTree, stillRunning, treePss } from './procfs.mjs';
 import { clockStep, inFlight, sequential, warmUp } from './roundtrip.mjs';
+import { fixed, mb, median, percentile, table } from './figures.mjs';
 
 const execFileP = promisify(execFile);
 const HERE = path.dirname(fileURLToPath(import.meta.url));
@@ -47,18 +48,6 @@ const MINI = 'MiniBrowser';
 
 // ---- figures ----
 
-const sorted = (xs) => [...xs].sort((a, b) => a - b);
-const percentile = (xs, q) => {
-  const s = sorted(xs);
-  return s[Math.min(s.length - 1, Math.max(0, Math.ceil(q * s.length) - 1))];
-};
-const median = (xs) => {
-  const s = sorted(xs);
-  const m = s.length >> 1;
-  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
-};
-const fixed = (x, d = 1) => (Number.isFinite(x) ? x.toFixed(d) : 'n/a');
-const mb = (kb) => kb / 1024;
 
 // Resolves true once `promise` settles, or false after `ms`.
 function within(promise, ms) {
@@ -280,13 +269,6 @@ async function roundTrip(ctx) {
 }
 
 // ---- report ----
-
-function table(rows) {
-  const widths = rows[0].map((_, c) => Math.max(...rows.map((r) => String(r[c] ?? '').length)));
-  return rows
-    .map((r) => r.map((cell, c) => (c === 0 ? String(cell ?? '').padEnd(widths[c]) : String(cell ?? '').padStart(widths[c]))).join('   '))
-    .join('\n');
-}
 
 const verdict = (ratio, goal) => (Number.isFinite(ratio) ? (ratio <= goal ? 'yes' : 'NO') : 'n/a');
 

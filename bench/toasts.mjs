@@ -13,6 +13,7 @@ import { startServers } from '../demo/servers.mjs';
 import { startDesktop, waitForNameGone } from '../tests/e2e/support/desktop.mjs';
 import { HOOKS, programConfig, startProgram } from '../tests/e2e/support/program.mjs';
 import { footprintKb, processTree, stillRunning, treePss } from './procfs.mjs';
+import { fixed, freshProfile, mb, median, percentile, table } from './figures.mjs';
 
 const { bin: BIN, primary: PRIMARY, secondary: SECONDARY } = programConfig();
 const ROUNDS = Number(process.env.QORVA_BENCH_TOAST_ROUNDS ?? 5);
@@ -25,35 +26,6 @@ const STOP_MS = 10000;
 const SETTLE_SHARE = 0.01;
 const SETTLE_READS = 15;
 
-const sorted = (xs) => [...xs].sort((a, b) => a - b);
-const median = (xs) => {
-  const s = sorted(xs);
-  const m = s.length >> 1;
-  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
-};
-const percentile = (xs, q) => {
-  const s = sorted(xs);
-  return s[Math.min(s.length - 1, Math.max(0, Math.ceil(q * s.length) - 1))];
-};
-const fixed = (x, d = 1) => (Number.isFinite(x) ? x.toFixed(d) : 'n/a');
-const mb = (kb) => kb / 1024;
-
-function table(rows) {
-  const widths = rows[0].map((_, c) => Math.max(...rows.map((r) => String(r[c] ?? '').length)));
-  return rows
-    .map((r) => r.map((cell, c) => (c === 0 ? String(cell ?? '').padEnd(widths[c]) : String(cell ?? '').padStart(widths[c]))).join('   '))
-    .join('\n');
-}
-
-// Fresh data, config and cache folders for one round.
-function freshProfile(dir) {
-  const env = {};
-  for (const [key, sub] of [['XDG_DATA_HOME', 'data'], ['XDG_CONFIG_HOME', 'config'], ['XDG_CACHE_HOME', 'cache']]) {
-    env[key] = path.join(dir, sub);
-    fs.mkdirSync(env[key], { recursive: true, mode: 0o700 });
-  }
-  return env;
-}
 
 // Reads the tree's PSS a second apart until it stops changing (bounded).
 async function settledPss(pid, seen) {

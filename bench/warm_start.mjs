@@ -14,6 +14,7 @@ import { startServers } from '../demo/servers.mjs';
 import { startDesktop, waitForNameGone } from '../tests/e2e/support/desktop.mjs';
 import { HOOKS, attach, launch, programConfig } from '../tests/e2e/support/program.mjs';
 import { endLeader } from '../tests/e2e/support/procs.mjs';
+import { freshProfile, median, table } from './figures.mjs';
 
 const { bin: BIN, primary: PRIMARY, secondary: SECONDARY } = programConfig();
 const RUNS = Number(process.env.QORVA_BENCH_WARM_RUNS ?? 7);
@@ -21,29 +22,7 @@ const LOAD_MS = 30000;
 const STOP_MS = 10000;
 const IN_USE_MS = 2000;
 
-const sorted = (xs) => [...xs].sort((a, b) => a - b);
-const median = (xs) => {
-  const s = sorted(xs);
-  const m = s.length >> 1;
-  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
-};
 const fixed = (x, d = 0) => (Number.isFinite(x) ? x.toFixed(d) : 'n/a');
-
-function table(rows) {
-  const widths = rows[0].map((_, c) => Math.max(...rows.map((r) => String(r[c] ?? '').length)));
-  return rows
-    .map((r) => r.map((cell, c) => (c === 0 ? String(cell ?? '').padEnd(widths[c]) : String(cell ?? '').padStart(widths[c]))).join('   '))
-    .join('\n');
-}
-
-function freshProfile(dir) {
-  const env = {};
-  for (const [key, sub] of [['XDG_DATA_HOME', 'data'], ['XDG_CONFIG_HOME', 'config'], ['XDG_CACHE_HOME', 'cache']]) {
-    env[key] = path.join(dir, sub);
-    fs.mkdirSync(env[key], { recursive: true, mode: 0o700 });
-  }
-  return env;
-}
 
 // One start on `profile`: ms to the primary's page and the requests made by then.
 async function start(ctx, profile) {
