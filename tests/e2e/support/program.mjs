@@ -64,15 +64,16 @@ export function programEnv(desktop, servers, extra = {}) {
   return { ...desktop.env, QORVA_TEST_PROXY: servers.proxyUrl, QORVA_TEST_CERT: servers.certPath, ...extra };
 }
 
-// Starts the binary without waiting for anything: for launches that should hand over.
-export async function launch(desktop, servers, { args = [], env = {} } = {}) {
+// Starts the binary without waiting for anything: for launches that should hand over,
+// or end by themselves (`stdout: 'pipe'` to read what they print).
+export async function launch(desktop, servers, { args = [], env = {}, stdout = 'ignore' } = {}) {
   const missing = programMissing();
   if (missing) throw new Error(missing);
   await hookSignals(desktop);
   const { bin } = programConfig();
   return spawnTracked('qorva-messenger', bin, args, {
     env: programEnv(desktop, servers, env),
-    stdio: ['ignore', 'ignore', 'pipe'],
+    stdio: ['ignore', stdout, 'pipe'],
   });
 }
 
