@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
-# Builds everything (with the test hooks) and runs every test: unit, page and end to
-# end on Linux, then the Windows build's tests under Wine.
+# Builds everything (with the test hooks, warnings as errors) and runs every test: unit,
+# page and end to end on Linux, the README's release build and its Debian package, then
+# the Windows build's tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 BUILD="${BUILD_DIR:-build-test}"
-cmake -S . -B "$BUILD" -G Ninja -DQORVA_TEST_HOOKS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B "$BUILD" -G Ninja -DQORVA_TEST_HOOKS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQORVA_WERROR=ON
 cmake --build "$BUILD"
 ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"
 
+# The README's release build, exactly as written there.
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DQORVA_PRIMARY_HOST=app.example.org -DQORVA_SECONDARY_HOST=backup.example.org
+cmake --build build-release
+
 WIN_BUILD="${WINDOWS_BUILD_DIR:-build-windows-test}"
 cmake -S . -B "$WIN_BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQORVA_WERROR=ON
 cmake --build "$WIN_BUILD"
 ctest --test-dir "$WIN_BUILD" --output-on-failure -j "$(nproc)"
