@@ -12,6 +12,9 @@ debs=(
   cmake ninja-build g++ pkg-config clang-format brotli
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libpng-dev
   nlohmann-json3-dev libgtest-dev libdbusmenu-glib-dev
+  # the Debian package (CPack's dependency list comes from dpkg-shlibdeps and file) and
+  # its AppStream metadata check
+  dpkg-dev file appstream
   # art
   librsvg2-bin icoutils
   # spell checking: the Spanish dictionary the program uses, and one more for the

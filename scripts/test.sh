@@ -11,10 +11,11 @@ cmake -S . -B "$BUILD" -G Ninja -DQORVA_TEST_HOOKS=ON -DCMAKE_BUILD_TYPE=RelWith
 cmake --build "$BUILD"
 ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"
 
-# The README's release build, exactly as written there.
+# The README's release build and its Debian package, with the commands written there.
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DQORVA_PRIMARY_HOST=app.example.org -DQORVA_SECONDARY_HOST=backup.example.org
 cmake --build build-release
+bash scripts/test-package.sh build-release
 
 WIN_BUILD="${WINDOWS_BUILD_DIR:-build-windows-test}"
 cmake -S . -B "$WIN_BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
