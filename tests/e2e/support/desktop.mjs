@@ -574,9 +574,14 @@ export async function startDesktop({ tmp, screen = '1280x1024x24', tray = true, 
       screen() {
         return readXwd(path.join(fbdir, 'Xvfb_screen0'));
       },
-      screenshot(file) {
+      // A PNG of the whole screen, or of `area` ({x, y, width, height}) of it.
+      screenshot(file, area = null) {
         fs.mkdirSync(path.dirname(file), { recursive: true });
-        fs.writeFileSync(file, encodePng(readXwd(path.join(fbdir, 'Xvfb_screen0'))));
+        const screen = readXwd(path.join(fbdir, 'Xvfb_screen0'));
+        const shot = area
+          ? { width: area.width, height: area.height, pixel: (x, y) => screen.pixel(area.x + x, area.y + y) }
+          : screen;
+        fs.writeFileSync(file, encodePng(shot));
         return file;
       },
       stop,
