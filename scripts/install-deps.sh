@@ -12,8 +12,8 @@ debs=(
   cmake ninja-build g++ pkg-config clang-format brotli
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libpng-dev
   nlohmann-json3-dev libgtest-dev libdbusmenu-glib-dev
-  # art
-  librsvg2-bin icoutils
+  # art, and the hicolor theme whose folders the installed icons are checked against
+  librsvg2-bin icoutils hicolor-icon-theme
   # spell checking: the Spanish dictionary the program uses, and one more for the
   # tests of a user's own language
   hunspell-es hunspell-en-us
