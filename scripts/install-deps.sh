@@ -15,8 +15,8 @@ debs=(
   # the Debian package (CPack's dependency list comes from dpkg-shlibdeps and file) and
   # its AppStream metadata check
   dpkg-dev file appstream
-  # art
-  librsvg2-bin icoutils
+  # art, and the hicolor theme whose folders the installed icons are checked against
+  librsvg2-bin icoutils hicolor-icon-theme
   # spell checking: the Spanish dictionary the program uses, and one more for the
   # tests of a user's own language
   hunspell-es hunspell-en-us

@@ -15,10 +15,9 @@ bool parse_number(std::string_view text, unsigned& out) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
-// None leaves windows without a default icon.
-std::optional<shell::Image> load_icon() {
-  auto png = resources::find("icons/icon.png");
-  return shell::program_icon(png ? *png : std::span<const std::uint8_t>());
+// Empty leaves windows without a default icon.
+std::vector<shell::Image> load_icons() {
+  return shell::program_icons(resources::under("icons/sizes/"));
 }
 
 }  // namespace
@@ -72,7 +71,7 @@ AppSettings make_settings(ServerHosts hosts, bool with_icon) {
   s.author = QORVA_AUTHOR;
   s.package_name = QORVA_PACKAGE_NAME;
   s.hosts = std::move(hosts);
-  if (with_icon) s.default_icon = load_icon();
+  if (with_icon) s.default_icons = load_icons();
   return s;
 }
 

@@ -36,7 +36,7 @@ struct AppSettings {
   std::string author;
   std::string package_name;
   ServerHosts hosts;
-  std::optional<shell::Image> default_icon;
+  std::vector<shell::Image> default_icons;  // one picture at several sizes
 
   // "https://" + host, primary first, no trailing slash.
   std::vector<std::string> server_base_addresses() const;

@@ -43,7 +43,7 @@ Result<Json> unread(Shell& shell, const Args& args, CommandState& state,
   if (state.last_unread.exchange(count.value()) == count.value()) return Json();
   shell::TrayIcon* tray = shell.find_tray(kTrayId);
   if (tray == nullptr) return Json();  // remembered for when the tray exists
-  if (auto image = tray_image(count.value())) (void)tray->set_image(image.value());
+  if (auto images = tray_images(count.value())) (void)tray->set_images(images.value());
   (void)tray->set_tooltip(tray_tooltip(settings.product_name, count.value()));
   return Json();
 }

@@ -28,7 +28,7 @@ shell::WindowOptions main_window_options(const AppSettings& settings, std::strin
   o.min_height = 520;
   o.centered = true;
   o.visible = false;
-  o.icon = settings.default_icon;
+  o.icons = settings.default_icons;
   o.page_script = std::move(page_script);
   o.on_load_failure = [hosts = settings.hosts](const std::string& failed,
                                                const std::string& shown) {

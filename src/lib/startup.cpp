@@ -74,7 +74,7 @@ Result<int> start(shell::Builder& builder, const AppSettings& settings,
   config.args = std::move(args);
   config.access = std::move(access.value());
   config.local_pages = shipped_page;
-  config.default_icon = settings.default_icon;
+  config.default_icons = settings.default_icons;
   config.spelling_languages = {"es"};  // the web application's language
   return builder.run(std::move(config));
 }

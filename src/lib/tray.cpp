@@ -9,10 +9,15 @@ namespace qv {
 using shell::MenuItem;
 using shell::MenuItemKind;
 
-Result<shell::Image> tray_image(std::uint32_t unread) {
-  auto png = resources::find(unread == 0 ? "icons/tray.png" : "icons/tray-unread.png");
-  if (!png) return fail("imagen de la bandeja no encontrada");
-  return shell::decode_png(*png);
+Result<std::vector<shell::Image>> tray_images(std::uint32_t unread) {
+  std::vector<shell::Image> images;
+  for (auto png : resources::under(unread == 0 ? "icons/tray/" : "icons/tray-unread/")) {
+    auto image = shell::decode_png(png);
+    if (!image) return fail(image.error());
+    images.push_back(std::move(image.value()));
+  }
+  if (images.empty()) return fail("imagen de la bandeja no encontrada");
+  return images;
 }
 
 std::string tray_tooltip(const std::string& product_name, std::uint32_t unread) {
@@ -35,9 +40,9 @@ Result<void> create_tray(shell::Shell& shell, const AppSettings& settings) {
       MenuItem{"", "", MenuItemKind::Separator, false},
       MenuItem{"quit", "Salir de " + name, MenuItemKind::Normal, false},
   };
-  auto image = tray_image(0);
-  if (!image) return fail("no se pudo crear el icono de la bandeja: " + image.error());
-  options.image = std::move(image.value());
+  auto images = tray_images(0);
+  if (!images) return fail("no se pudo crear el icono de la bandeja: " + images.error());
+  options.images = std::move(images.value());
   options.menu_on_primary = false;
   options.on_menu = on_tray_menu;
   options.on_event = on_tray_event;

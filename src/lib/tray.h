@@ -17,8 +17,9 @@ Result<void> create_tray(shell::Shell& shell, const AppSettings& settings);
 void on_tray_menu(shell::Shell& shell, const std::string& item_id);
 void on_tray_event(shell::Shell& shell, shell::TrayEventKind kind);
 
-// The tray image for an unread count, decoded anew from its stored PNG.
-Result<shell::Image> tray_image(std::uint32_t unread);
+// The tray picture for an unread count at every size it is drawn for, decoded
+// anew from its stored PNGs.
+Result<std::vector<shell::Image>> tray_images(std::uint32_t unread);
 // "Qorva Messenger", "Qorva Messenger: 1 mensaje sin leer", "... N mensajes sin leer".
 std::string tray_tooltip(const std::string& product_name, std::uint32_t unread);
 

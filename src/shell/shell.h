@@ -87,7 +87,7 @@ struct ShellConfig {
   std::vector<std::string> args;  // the command line, program path first
   AccessTable access;
   LocalPages local_pages;
-  std::optional<Image> default_icon;
+  std::vector<Image> default_icons;  // one picture at several sizes
   // Spell checking in text fields: these languages, and the user's own, where a
   // dictionary is installed.
   std::vector<std::string> spelling_languages;

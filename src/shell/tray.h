@@ -36,7 +36,7 @@ enum class TrayEventKind {
 
 struct TrayOptions {
   std::string id;
-  Image image;
+  std::vector<Image> images;  // one picture at several sizes (shell/image_sizes.h)
   std::string tooltip;
   std::vector<MenuItem> menu;
   bool menu_on_primary = false;
@@ -49,7 +49,7 @@ class TrayIcon {
  public:
   virtual ~TrayIcon() = default;
   virtual const std::string& id() const = 0;
-  virtual Result<void> set_image(const Image& image) = 0;
+  virtual Result<void> set_images(const std::vector<Image>& images) = 0;
   virtual Result<void> set_tooltip(const std::string& tooltip) = 0;
   virtual Result<void> set_checked(std::string_view item_id, bool checked) = 0;
 };

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/geometry.h"
 #include "shell/image.h"
@@ -39,7 +40,7 @@ struct WindowOptions {
   bool focus_on_show = true;     // false: shown without taking the focus
   bool restore_geometry = true;  // let the window-state store apply a stored record
   bool lightweight = false;      // a small view: software rendering, no GPU compositing
-  std::optional<Image> icon;     // none: the default window icon
+  std::vector<Image> icons;      // at several sizes; none: the default window icon
   std::string page_script;       // top-level document, every load, before the page's scripts
   std::string related_to;        // label of a window whose web process this one shares
 

@@ -158,11 +158,15 @@ std::string XdgAutostart::entry_text() const {
     exec += ' ';
     exec += needs_quoting(arg) ? desktop_exec_quote(arg) : bare_arg(arg);
   }
-  // No X-GNOME-Autostart-enabled key: turning off removes the entry instead.
+  // No X-GNOME-Autostart-enabled key: turning off removes the entry instead. The
+  // icon is the installed one, named after the identifier like the desktop entry.
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=" +
          escape_value(app_name_) +
+         "\n"
+         "Icon=" +
+         escape_value(identifier_) +
          "\n"
          "Exec=" +
          escape_value(exec) +

@@ -34,10 +34,14 @@ Result<void> FakeLinkOpener::open(const std::string& url) {
   return {};
 }
 
-Result<void> FakeTray::set_image(const shell::Image& image) {
-  calls.push_back("image " + std::to_string(image.width) + "x" + std::to_string(image.height));
+Result<void> FakeTray::set_images(const std::vector<shell::Image>& images) {
+  std::string call = "images";
+  for (const auto& image : images) {
+    call += " " + std::to_string(image.width) + "x" + std::to_string(image.height);
+  }
+  calls.push_back(call);
   if (fail_image) return fail(*fail_image);
-  options.image = image;
+  options.images = images;
   return {};
 }
 

@@ -45,11 +45,12 @@ struct FakeLinkOpener : shell::LinkOpener {
 
 struct FakeTray : shell::TrayIcon {
   shell::TrayOptions options;
-  std::vector<std::string> calls;  // "image WxH", "tooltip TEXT", "checked ID true|false"
+  // "images WxH WxH...", "tooltip TEXT", "checked ID true|false"
+  std::vector<std::string> calls;
   std::optional<std::string> fail_image, fail_tooltip, fail_checked;
 
   const std::string& id() const override { return options.id; }
-  Result<void> set_image(const shell::Image& image) override;
+  Result<void> set_images(const std::vector<shell::Image>& images) override;
   Result<void> set_tooltip(const std::string& tooltip) override;
   Result<void> set_checked(std::string_view item_id, bool checked) override;
 };

@@ -250,9 +250,14 @@ TEST(Configuration, IdentityHostsAndPages) {
             (std::vector<std::string>{"https://a.example", "https://b.example"}));
   EXPECT_EQ(app.remote_page_patterns(),
             (std::vector<std::string>{"https://a.example/*", "https://b.example/*"}));
-  ASSERT_TRUE(app.default_icon);
-  EXPECT_EQ(app.default_icon->width, 128);
-  EXPECT_EQ(app.default_icon->rgba.size(), 128u * 128u * 4u);
+  // The window icon at every size window managers and task switchers draw it.
+  std::vector<int> sizes;
+  for (const auto& icon : app.default_icons) {
+    sizes.push_back(icon.width);
+    EXPECT_EQ(icon.height, icon.width);
+    EXPECT_EQ(icon.rgba.size(), static_cast<std::size_t>(icon.width * icon.height * 4));
+  }
+  EXPECT_EQ(sizes, (std::vector<int>{16, 22, 24, 32, 48, 64, 128}));
 
   auto index = shipped_page("/index.html");
   ASSERT_TRUE(index);

@@ -23,16 +23,27 @@ TEST(Tray, TooltipTexts) {
   for (auto [count, text] : cases) EXPECT_EQ(tray_tooltip("Qorva Messenger", count), text);
 }
 
-TEST(Tray, ImagesAre32PixelRgbaWithTransparentCorners) {
+TEST(Tray, ImagesComeAtThePanelSizesWithTransparentCorners) {
   for (std::uint32_t count : {0u, 1u}) {
-    auto image = tray_image(count);
-    ASSERT_TRUE(image) << image.error();
-    EXPECT_EQ(image.value().width, 32);
-    EXPECT_EQ(image.value().height, 32);
-    EXPECT_EQ(image.value().rgba[3], 0);  // top-left alpha
+    auto images = tray_images(count);
+    ASSERT_TRUE(images) << images.error();
+    std::vector<int> sizes;
+    for (const auto& image : images.value()) {
+      sizes.push_back(image.width);
+      EXPECT_EQ(image.height, image.width);
+      ASSERT_EQ(image.rgba.size(), static_cast<std::size_t>(image.width * image.height * 4));
+      EXPECT_EQ(image.rgba[3], 0) << "top-left alpha at " << image.width;
+    }
+    EXPECT_EQ(sizes, (std::vector<int>{16, 22, 24, 32, 48})) << "count " << count;
   }
-  EXPECT_NE(tray_image(0).value().rgba, tray_image(7).value().rgba);
-  EXPECT_EQ(tray_image(1).value().rgba, tray_image(4294967295u).value().rgba);
+  auto normal = tray_images(0).value(), unread = tray_images(7).value();
+  ASSERT_EQ(normal.size(), unread.size());
+  for (std::size_t i = 0; i < normal.size(); ++i) {
+    EXPECT_NE(normal[i].rgba, unread[i].rgba) << "size " << normal[i].width;
+  }
+  auto one = tray_images(1).value(), most = tray_images(4294967295u).value();
+  ASSERT_EQ(one.size(), most.size());
+  for (std::size_t i = 0; i < one.size(); ++i) EXPECT_EQ(one[i].rgba, most[i].rgba);
 }
 
 TEST(Tray, PixmapIsArgbInNetworkOrder) {
@@ -162,8 +173,9 @@ TEST_F(TrayTest, UnreadChangesTheTrayOnlyWhenTheCountChanges) {
   EXPECT_EQ(report(0), "null");  // the start already shows 0
   EXPECT_TRUE(tray().calls.empty());
   EXPECT_EQ(report(1), "null");
-  EXPECT_EQ(tray().calls, (std::vector<std::string>{
-                              "image 32x32", "tooltip Qorva Messenger: 1 mensaje sin leer"}));
+  EXPECT_EQ(tray().calls,
+            (std::vector<std::string>{"images 16x16 22x22 24x24 32x32 48x48",
+                                      "tooltip Qorva Messenger: 1 mensaje sin leer"}));
   EXPECT_EQ(report(1), "null");
   EXPECT_TRUE(tray().calls.empty());
   EXPECT_EQ(report(-1).rfind("error: invalid args `count` for command `qv_unread`", 0), 0u);
@@ -171,8 +183,9 @@ TEST_F(TrayTest, UnreadChangesTheTrayOnlyWhenTheCountChanges) {
   EXPECT_TRUE(tray().calls.empty());
   tray().fail_image = "imagen rechazada";
   EXPECT_EQ(report(2), "null");  // the tooltip is still set
-  EXPECT_EQ(tray().calls, (std::vector<std::string>{
-                              "image 32x32", "tooltip Qorva Messenger: 2 mensajes sin leer"}));
+  EXPECT_EQ(tray().calls,
+            (std::vector<std::string>{"images 16x16 22x22 24x24 32x32 48x48",
+                                      "tooltip Qorva Messenger: 2 mensajes sin leer"}));
   tray().fail_tooltip = "rechazado";
   EXPECT_EQ(report(0), "null");
 }

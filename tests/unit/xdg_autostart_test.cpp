@@ -58,6 +58,7 @@ TEST(XdgAutostart, EntryText) {
             "[Desktop Entry]\n"
             "Type=Application\n"
             "Name=Qorva Messenger\n"
+            "Icon=com.mirtalo.messenger\n"
             "Exec=\"/opt/qorva/qorva-messenger\" --minimized\n"
             "Terminal=false\n");
 }
@@ -68,6 +69,7 @@ TEST(XdgAutostart, EntryTextEscapesTheValues) {
             "[Desktop Entry]\n"
             "Type=Application\n"
             "Name=Back\\\\slash\\nName\n"
+            "Icon=id\n"
             "Exec=\"/a\\\\\\\\b/\\\\$c\" \"two words\" 50%% \"\"\n"
             "Terminal=false\n");
 }
@@ -196,6 +198,26 @@ TEST(XdgAutostart, ExecRoundTripsThroughTheDesktopsOwnParser) {
       EXPECT_EQ(launch(r.entry_path(), dir.path() / "argv"), expected);
     }
   }
+}
+
+// The desktop's own reader finds the installed icon's name, as for the desktop entry.
+TEST(XdgAutostart, TheDesktopReadsTheInstalledIconsName) {
+  TempDir dir;
+  // GLib takes only an entry whose program exists.
+  const fs::path exe = dir.path() / "qorva-messenger";
+  write_file(exe, "#!/bin/sh\n");
+  fs::permissions(exe, fs::perms::owner_all);
+  auto r = registrar(dir.path() / "autostart", exe);
+  ASSERT_TRUE(r.enable());
+  GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(r.entry_path().c_str());
+  ASSERT_NE(info, nullptr) << read_file(r.entry_path());
+  GIcon* icon = g_app_info_get_icon(G_APP_INFO(info));
+  ASSERT_TRUE(icon != nullptr && G_IS_THEMED_ICON(icon)) << read_file(r.entry_path());
+  const gchar* const* names = g_themed_icon_get_names(G_THEMED_ICON(icon));
+  ASSERT_NE(names[0], nullptr);
+  EXPECT_STREQ(names[0], "com.mirtalo.messenger");
+  EXPECT_STREQ(g_app_info_get_name(G_APP_INFO(info)), "Qorva Messenger");
+  g_object_unref(info);
 }
 
 TEST(XdgAutostart, RejectsWhatCannotBeWritten) {

@@ -18,8 +18,13 @@ Image solid(int size, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8
 }
 
 TEST(ProgramIcon, LoadsTheResourceAtTheSystemsLargeIconSize) {
-  auto icon = program_icon({});
-  ASSERT_TRUE(icon.has_value());
+  // The resource, not the PNGs handed in.
+  auto tray = resources::find("icons/tray/16x16.png");
+  ASSERT_TRUE(tray.has_value());
+  const std::span<const std::uint8_t> pngs[] = {*tray};
+  auto icons = program_icons(pngs);
+  ASSERT_EQ(icons.size(), 1u);
+  const Image* icon = &icons.front();
   int size = GetSystemMetrics(SM_CXICON) < 1 ? 32 : GetSystemMetrics(SM_CXICON);
   EXPECT_EQ(icon->width, size);
   EXPECT_EQ(icon->height, GetSystemMetrics(SM_CYICON) < 1 ? 32 : GetSystemMetrics(SM_CYICON));
@@ -79,7 +84,7 @@ TEST(ProgramIcon, AMonochromeIconIsAFailure) {
 }
 
 TEST(Codec, DecodesPngThroughTheImagingComponent) {
-  auto tray = resources::find("icons/tray.png");
+  auto tray = resources::find("icons/tray/32x32.png");
   ASSERT_TRUE(tray.has_value());
   auto image = decode_png(*tray);
   ASSERT_TRUE(image.ok()) << image.error();

@@ -70,7 +70,7 @@ Image solid(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 TrayOptions program_like_options() {
   TrayOptions options;
   options.id = "main";
-  options.image = solid(200, 30, 30);
+  options.images = {solid(200, 30, 30)};
   options.tooltip = "Qorva Messenger";
   options.menu = {
       {"open", "Abrir Qorva & Co", MenuItemKind::Normal, false},
@@ -246,7 +246,7 @@ TEST(NotifyIcon, ShellHoldsItsChangesUntilItIsGone) {
     ASSERT_TRUE(made.icon->set_tooltip(long_tip));
     EXPECT_TRUE(made.tray.holds_tooltip(std::wstring(126, L'x')));
 
-    auto image = made.icon->set_image(solid(30, 30, 200));
+    auto image = made.icon->set_images({solid(30, 30, 200)});
     EXPECT_TRUE(image) << image.error();
     auto balloon = made.icon->show_balloon("Ana", "Hola, ¿qué tal?");
     EXPECT_TRUE(balloon) << balloon.error();
@@ -266,7 +266,8 @@ TEST(NotifyIcon, RefusedChangesFailAndLeaveTheIconAsItWas) {
       {"unknown menu item", [&] { return icon.set_checked("nope", true); }},
       {"separator", [&] { return icon.set_checked("", true); }},
       {"tooltip not UTF-8", [&] { return icon.set_tooltip("Qorva \xFF"); }},
-      {"image without pixels", [&] { return icon.set_image(Image{}); }},
+      {"image without pixels", [&] { return icon.set_images({Image{}}); }},
+      {"no image at all", [&] { return icon.set_images({}); }},
       {"balloon without text", [&] { return icon.show_balloon("", ""); }},
       {"balloon not UTF-8", [&] { return icon.show_balloon("Ana", "\xC3"); }},
   };
@@ -283,7 +284,7 @@ TEST(NotifyIcon, RefusedChangesFailAndLeaveTheIconAsItWas) {
 TEST(NotifyIcon, CreateFailsOnAnImageWithoutPixels) {
   TestShell shell;
   TrayOptions options = program_like_options();
-  options.image = Image{};
+  options.images = {Image{}};
   auto icon = NotifyIcon::create(shell, std::move(options));
   ASSERT_FALSE(icon);
   EXPECT_NE(icon.error().find("icono"), std::string::npos) << icon.error();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "browser_profile.h"
+#include "icon_list.h"
 #include "local_scheme.h"
 #include "sni_tray.h"
 #include "spell_checking.h"
@@ -128,16 +129,9 @@ Result<void> GtkShell::start() {
                    }),
                    nullptr);
 
-  if (config_.default_icon) {
-    const Image& icon = *config_.default_icon;
-    GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
-                                                  icon.height, icon.width * 4);
-    g_bytes_unref(bytes);
-    if (pixbuf != nullptr) {
-      gtk_window_set_default_icon(pixbuf);
-      g_object_unref(pixbuf);
-    }
+  if (GList* icons = pixbuf_list(config_.default_icons)) {
+    gtk_window_set_default_icon_list(icons);
+    g_list_free_full(icons, g_object_unref);
   }
   loop_ = g_main_loop_new(nullptr, FALSE);
   return {};

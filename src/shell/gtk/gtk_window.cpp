@@ -6,6 +6,7 @@
 #include "context_menu.h"
 #include "drop_guard.h"
 #include "gtk_shell.h"
+#include "icon_list.h"
 #include "load_failure.h"
 #include "scripts.h"
 #include "shell/page_address.h"
@@ -37,18 +38,6 @@ void add_script(WebKitUserContentManager* content, const std::string& source, co
                                              nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
-}
-
-GdkPixbuf* pixbuf_from(const Image& image) {
-  if (image.width <= 0 || image.height <= 0 ||
-      image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4) {
-    return nullptr;
-  }
-  GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, image.width,
-                                                image.height, image.width * 4);
-  g_bytes_unref(bytes);
-  return pixbuf;
 }
 
 std::int64_t to_physical(int logical, double scale) {
@@ -137,11 +126,9 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowOptions& options)
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view_, &clear);
   }
-  if (options.icon) {
-    if (GdkPixbuf* icon = pixbuf_from(*options.icon)) {
-      gtk_window_set_icon(window_, icon);
-      g_object_unref(icon);
-    }
+  if (GList* icons = pixbuf_list(options.icons)) {
+    gtk_window_set_icon_list(window_, icons);
+    g_list_free_full(icons, g_object_unref);
   }
   if (options.centered) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
   if (options.position) {

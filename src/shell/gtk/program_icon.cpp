@@ -4,10 +4,12 @@
 
 namespace qv::shell {
 
-std::optional<Image> program_icon(std::span<const std::uint8_t> png) {
-  auto image = decode_png(png);
-  if (!image) return std::nullopt;
-  return std::move(image.value());
+std::vector<Image> program_icons(std::span<const std::span<const std::uint8_t>> pngs) {
+  std::vector<Image> images;
+  for (auto png : pngs) {
+    if (auto image = decode_png(png)) images.push_back(std::move(image.value()));
+  }
+  return images;
 }
 
 }  // namespace qv::shell

@@ -54,6 +54,14 @@ GVariant* empty_pixmaps() {
 
 std::atomic<int> next_item{1};
 
+bool drawable(const std::vector<Image>& images) {
+  if (images.empty()) return false;
+  for (const Image& image : images) {
+    if (argb32_network_order(image).empty()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 SniTray::SniTray(GtkShell& shell, TrayOptions options)
@@ -69,19 +77,21 @@ SniTray::~SniTray() {
   if (bus_ != nullptr) g_object_unref(bus_);
 }
 
+// Every size: the host draws the one nearest its panel's size instead of scaling one.
 GVariant* SniTray::pixmap() const {
-  std::string argb = argb32_network_order(options_.image);
   GVariantBuilder pixmaps;
   g_variant_builder_init(&pixmaps, G_VARIANT_TYPE("a(iiay)"));
-  if (!argb.empty()) {
+  for (const Image& image : options_.images) {
+    std::string argb = argb32_network_order(image);
+    if (argb.empty()) continue;
     GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1);
-    g_variant_builder_add(&pixmaps, "(ii@ay)", options_.image.width, options_.image.height, bytes);
+    g_variant_builder_add(&pixmaps, "(ii@ay)", image.width, image.height, bytes);
   }
   return g_variant_builder_end(&pixmaps);
 }
 
 Result<void> SniTray::start() {
-  if (argb32_network_order(options_.image).empty()) return fail("imagen de la bandeja no válida");
+  if (!drawable(options_.images)) return fail("imagen de la bandeja no válida");
   GError* error = nullptr;
   bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (bus_ == nullptr) {
@@ -190,9 +200,9 @@ void SniTray::emit(const char* signal) {
   g_dbus_connection_emit_signal(bus_, nullptr, kItemPath, kItemInterface, signal, nullptr, nullptr);
 }
 
-Result<void> SniTray::set_image(const Image& image) {
-  if (argb32_network_order(image).empty()) return fail("imagen de la bandeja no válida");
-  options_.image = image;
+Result<void> SniTray::set_images(const std::vector<Image>& images) {
+  if (!drawable(images)) return fail("imagen de la bandeja no válida");
+  options_.images = images;
   emit("NewIcon");
   return {};
 }

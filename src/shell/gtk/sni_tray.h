@@ -25,7 +25,7 @@ class SniTray final : public TrayIcon {
   Result<void> start();
 
   const std::string& id() const override { return options_.id; }
-  Result<void> set_image(const Image& image) override;
+  Result<void> set_images(const std::vector<Image>& images) override;
   Result<void> set_tooltip(const std::string& tooltip) override;
   Result<void> set_checked(std::string_view item_id, bool checked) override;
 

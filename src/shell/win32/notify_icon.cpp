@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "icon_image.h"
+#include "shell/image_sizes.h"
 #include "wide.h"
 
 namespace qv::shell::win32 {
@@ -35,6 +36,14 @@ void copy_field(wchar_t (&field)[N], const std::wstring& text) {
   const std::size_t n = text.size() < N ? text.size() : N - 1;
   text.copy(field, n);
   field[n] = L'\0';
+}
+
+// The notification area draws icons at the system's small-icon size.
+Result<HICON> tray_icon_from(const std::vector<Image>& images) {
+  int size = GetSystemMetrics(SM_CXSMICON);
+  const Image* image = image_for_size(images, size < 1 ? 16 : size);
+  if (image == nullptr) return fail("sin imagen");
+  return icon_from_image(*image);
 }
 
 // Menu labels are plain text: '&' would make a mnemonic, a tab an accelerator column.
@@ -245,7 +254,7 @@ Result<std::unique_ptr<NotifyIcon>> NotifyIcon::create(Shell& shell, TrayOptions
   auto tip = widen(options.tooltip);
   if (!tip) return fail("texto de ayuda de la bandeja no válido (UTF-8)");
   state.tip = cut_units(std::move(*tip), kTipUnits);
-  auto icon = icon_from_image(options.image);
+  auto icon = tray_icon_from(options.images);
   if (!icon) return fail("no se pudo crear el icono de la bandeja: " + icon.error());
   state.icon = icon.value();
   state.options = std::move(options);
@@ -291,8 +300,8 @@ HWND NotifyIcon::window() const {
 
 // The new image and text are kept even when the shell refuses them, so that adding
 // the icon to a new taskbar shows the current ones.
-Result<void> NotifyIcon::set_image(const Image& image) {
-  auto icon = icon_from_image(image);
+Result<void> NotifyIcon::set_images(const std::vector<Image>& images) {
+  auto icon = tray_icon_from(images);
   if (!icon) return fail("no se pudo cambiar el icono de la bandeja: " + icon.error());
   State& state = *state_;
   if (state.icon != nullptr) DestroyIcon(state.icon);

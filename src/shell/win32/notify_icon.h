@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "shell/facilities.h"
 #include "shell/tray.h"
@@ -20,7 +21,8 @@ class NotifyIcon final : public TrayIcon {
   ~NotifyIcon() override;
 
   const std::string& id() const override;
-  Result<void> set_image(const Image& image) override;
+  // Shows the image made for the system's small-icon size.
+  Result<void> set_images(const std::vector<Image>& images) override;
   // At most 127 UTF-16 units are kept, never cutting a character in two.
   Result<void> set_tooltip(const std::string& tooltip) override;
   Result<void> set_checked(std::string_view item_id, bool checked) override;

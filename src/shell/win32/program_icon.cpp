@@ -4,10 +4,12 @@
 
 namespace qv::shell {
 
-std::optional<Image> program_icon(std::span<const std::uint8_t>) {
+std::vector<Image> program_icons(std::span<const std::span<const std::uint8_t>>) {
   auto image = win32::load_resource_icon(GetModuleHandleW(nullptr), kProgramIconResource);
-  if (!image) return std::nullopt;
-  return std::move(image.value());
+  if (!image) return {};
+  std::vector<Image> images;
+  images.push_back(std::move(image.value()));
+  return images;
 }
 
 }  // namespace qv::shell

@@ -566,6 +566,30 @@ export async function startDesktop({ tmp, screen = '1280x1024x24', tray = true, 
         const [left, right, top, bottom] = m.slice(1).map(Number);
         return { left, right, top, bottom };
       },
+      // The icons a window offers the window manager (_NET_WM_ICON), in its order:
+      // [{width, height, argb}], argb holding one 0xAARRGGBB number a pixel, rows top
+      // to bottom.
+      async windowIcons(id) {
+        const { stdout } = await execFileP(
+          'xprop',
+          ['-id', id, '-notype', '-f', '_NET_WM_ICON', '32c', '=$0+\n', '_NET_WM_ICON'],
+          { env, maxBuffer: 64 * 1024 * 1024 },
+        );
+        const m = /^_NET_WM_ICON=(.*)$/m.exec(stdout);
+        if (!m) return [];
+        const values = m[1].split(',').map((v) => Number(v.trim()));
+        const icons = [];
+        for (let i = 0; i < values.length; ) {
+          const [width, height] = values.slice(i, i + 2);
+          const argb = values.slice(i + 2, i + 2 + width * height);
+          if (!(width > 0 && height > 0) || argb.length !== width * height) {
+            throw new Error(`_NET_WM_ICON of ${id} is malformed at value ${i}`);
+          }
+          icons.push({ width, height, argb });
+          i += 2 + width * height;
+        }
+        return icons;
+      },
       // Runs an X tool (xdotool, wmctrl, xprop...) on this display.
       async x(command, ...args) {
         const { stdout } = await execFileP(command, args, { env });

@@ -205,12 +205,18 @@ export class TrayItem {
     return (await this.property('ToolTip'))[2];
   }
 
-  // The first image of IconPixmap: {width, height, argb}.
-  async pixmap() {
-    const [first] = await this.property('IconPixmap');
-    if (!first) return null;
-    const [width, height, argb] = first;
-    return { width, height, argb: Buffer.from(argb) };
+  // Every image of IconPixmap, in the item's order: [{width, height, argb}].
+  async pixmaps() {
+    return (await this.property('IconPixmap')).map(([width, height, argb]) => ({
+      width,
+      height,
+      argb: Buffer.from(argb),
+    }));
+  }
+
+  // The image of IconPixmap that is `width` pixels wide, as a panel of that size takes it.
+  async pixmap(width = 32) {
+    return (await this.pixmaps()).find((p) => p.width === width) ?? null;
   }
 
   // A click as a panel reports it: "Activate" for the primary button,
