@@ -2,6 +2,7 @@
 
 #include "markers.h"
 #include "page_zoom.h"
+#include "platform_texts.h"
 #include "resources.h"
 #include "server_page_failure.h"
 #include "shell/page_address.h"
@@ -83,7 +84,7 @@ void on_window_event(shell::Shell& shell, shell::WindowEvent& event) {
   (void)shell.store_window_state();
   (void)event.window.hide();
   if (first_time(shell.app_data_dir(), kTrayHintMarker)) {
-    (void)shell.notifier().notify(kTrayHintTitle, kTrayHintBody);
+    (void)shell.notifier().notify(kTrayHintTitle, kPlatformTexts.tray_hint_body);
   }
 }
 

@@ -9,9 +9,8 @@ namespace qv {
 
 inline constexpr const char* kMainLabel = "main";
 inline constexpr const char* kStartPage = "qorva://localhost/index.html";
+// The hint's body speaks of the desktop: see platform_texts.h.
 inline constexpr const char* kTrayHintTitle = "Qorva Messenger sigue abierto";
-inline constexpr const char* kTrayHintBody =
-    "Está en la bandeja, junto al reloj. Haz clic en el icono para volver.";
 
 shell::WindowOptions main_window_options(const AppSettings& settings, std::string page_script);
 Result<void> create_main_window(shell::Shell& shell, const AppSettings& settings);

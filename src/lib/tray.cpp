@@ -1,6 +1,7 @@
 #include "tray.h"
 
 #include "main_window.h"
+#include "platform_texts.h"
 #include "resources.h"
 #include "shell/codec.h"
 
@@ -30,7 +31,7 @@ Result<void> create_tray(shell::Shell& shell, const AppSettings& settings) {
   options.menu = {
       MenuItem{"open", "Abrir " + name, MenuItemKind::Normal, false},
       MenuItem{"", "", MenuItemKind::Separator, false},
-      MenuItem{"autostart", "Iniciar con Windows", MenuItemKind::Check, autostart},
+      MenuItem{"autostart", kPlatformTexts.autostart_item, MenuItemKind::Check, autostart},
       MenuItem{"reload", "Recargar", MenuItemKind::Normal, false},
       MenuItem{"", "", MenuItemKind::Separator, false},
       MenuItem{"quit", "Salir de " + name, MenuItemKind::Normal, false},

@@ -217,7 +217,7 @@ TEST(MainWindow, CloseHidesToTheTrayWithAOneTimeHint) {
   ASSERT_EQ(shell.notifications.shown.size(), 1u);
   EXPECT_EQ(shell.notifications.shown[0].title, "Qorva Messenger sigue abierto");
   EXPECT_EQ(shell.notifications.shown[0].body,
-            "Está en la bandeja, junto al reloj. Haz clic en el icono para volver.");
+            "Sigue en la bandeja del sistema. Haz clic en su icono para volver.");
   EXPECT_EQ(test::read_file(dir.path() / "tray-hint-shown"), "1");
 
   // Other windows close normally; other events get no action.
