@@ -2,6 +2,7 @@
 
 #include "main_window.h"
 #include "platform_texts.h"
+#include "put_away.h"
 #include "resources.h"
 #include "shell/codec.h"
 
@@ -42,6 +43,7 @@ Result<void> create_tray(shell::Shell& shell, const AppSettings& settings) {
   options.menu_on_primary = false;
   options.on_menu = on_tray_menu;
   options.on_event = on_tray_event;
+  options.on_host_change = on_tray_host_change;
   auto tray = shell.create_tray(std::move(options));
   if (!tray) return fail(tray.error());
   return {};
