@@ -1,7 +1,7 @@
 #include "main_window.h"
 
-#include "markers.h"
 #include "page_zoom.h"
+#include "put_away.h"
 #include "resources.h"
 #include "server_page_failure.h"
 #include "shell/page_address.h"
@@ -81,10 +81,7 @@ void on_window_event(shell::Shell& shell, shell::WindowEvent& event) {
   if (event.window.label() != kMainLabel) return;
   event.prevent_close();
   (void)shell.store_window_state();
-  (void)event.window.hide();
-  if (first_time(shell.app_data_dir(), kTrayHintMarker)) {
-    (void)shell.notifier().notify(kTrayHintTitle, kTrayHintBody);
-  }
+  put_away_main_window(shell, event.window);
 }
 
 }  // namespace qv

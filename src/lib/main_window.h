@@ -1,5 +1,5 @@
 // The main window: created hidden at the connection page at the stored zoom,
-// closed to the tray, brought back by show_main_window.
+// put away when closed (put_away.h), brought back by show_main_window.
 #pragma once
 
 #include "app_settings.h"
@@ -9,9 +9,8 @@ namespace qv {
 
 inline constexpr const char* kMainLabel = "main";
 inline constexpr const char* kStartPage = "qorva://localhost/index.html";
+// The hint's body speaks of the desktop: see platform_texts.h.
 inline constexpr const char* kTrayHintTitle = "Qorva Messenger sigue abierto";
-inline constexpr const char* kTrayHintBody =
-    "Está en la bandeja, junto al reloj. Haz clic en el icono para volver.";
 
 shell::WindowOptions main_window_options(const AppSettings& settings, std::string page_script);
 Result<void> create_main_window(shell::Shell& shell, const AppSettings& settings);
@@ -28,7 +27,7 @@ void quit_program(shell::Shell& shell);
 // the window was led to, or the connection page, is not one.
 bool shows_server_page(shell::Window& window, const ServerHosts& hosts);
 
-// The window-event hook: a close request of the main window hides it to the tray.
+// The window-event hook: a close request of the main window puts it away instead.
 void on_window_event(shell::Shell& shell, shell::WindowEvent& event);
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 #include "keyboard_shortcuts.h"
 #include "main_window.h"
 #include "markers.h"
+#include "put_away.h"
 #include "resources.h"
 #include "shipped_pages.h"
 #include "tray.h"
@@ -42,7 +43,11 @@ Result<void> set_up(shell::Shell& shell, const AppSettings& settings,
   bool minimized = is_minimized_start(args);
   if (auto created = create_main_window(shell, settings); !created) return created;
   if (auto tray = create_tray(shell, settings); !tray) return tray;
-  if (!minimized) show_main_window(shell);
+  if (minimized) {
+    start_put_away(shell);
+  } else {
+    show_main_window(shell);
+  }
   return {};
 }
 

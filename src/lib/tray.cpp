@@ -1,6 +1,8 @@
 #include "tray.h"
 
 #include "main_window.h"
+#include "platform_texts.h"
+#include "put_away.h"
 #include "resources.h"
 #include "shell/codec.h"
 
@@ -35,7 +37,7 @@ Result<void> create_tray(shell::Shell& shell, const AppSettings& settings) {
   options.menu = {
       MenuItem{"open", "Abrir " + name, MenuItemKind::Normal, false},
       MenuItem{"", "", MenuItemKind::Separator, false},
-      MenuItem{"autostart", "Iniciar con Windows", MenuItemKind::Check, autostart},
+      MenuItem{"autostart", kPlatformTexts.autostart_item, MenuItemKind::Check, autostart},
       MenuItem{"reload", "Recargar", MenuItemKind::Normal, false},
       MenuItem{"", "", MenuItemKind::Separator, false},
       MenuItem{"quit", "Salir de " + name, MenuItemKind::Normal, false},
@@ -46,6 +48,7 @@ Result<void> create_tray(shell::Shell& shell, const AppSettings& settings) {
   options.menu_on_primary = false;
   options.on_menu = on_tray_menu;
   options.on_event = on_tray_event;
+  options.on_host_change = on_tray_host_change;
   auto tray = shell.create_tray(std::move(options));
   if (!tray) return fail(tray.error());
   return {};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,8 @@ struct TrayOptions {
   bool menu_on_primary = false;
   std::function<void(Shell&, const std::string& item_id)> on_menu;
   std::function<void(Shell&, TrayEventKind)> on_event;
+  // A tray host came or went (the first answer included); UI thread.
+  std::function<void(Shell&, bool shown)> on_host_change;
 };
 
 // UI thread only.
@@ -52,6 +55,9 @@ class TrayIcon {
   virtual Result<void> set_images(const std::vector<Image>& images) = 0;
   virtual Result<void> set_tooltip(const std::string& tooltip) = 0;
   virtual Result<void> set_checked(std::string_view item_id, bool checked) = 0;
+  // Whether a tray host (a panel, the taskbar's notification area) shows the icon
+  // now; none until the platform has answered.
+  virtual std::optional<bool> is_shown_by_host() const = 0;
 };
 
 }  // namespace qv::shell

@@ -59,6 +59,8 @@ class Window {
   virtual Result<void> show() = 0;
   virtual Result<void> hide() = 0;
   virtual Result<void> unminimize() = 0;
+  // To the taskbar; a hidden window is shown there, minimised, without the focus.
+  virtual Result<void> minimize() = 0;
   virtual Result<void> focus() = 0;
   virtual Result<void> close() = 0;    // asks, as the title bar's button does
   virtual Result<void> destroy() = 0;  // closes at once, without a close request

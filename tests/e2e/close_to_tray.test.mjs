@@ -10,7 +10,8 @@ import { exited } from './support/procs.mjs';
 
 const HINT = {
   summary: 'Qorva Messenger sigue abierto',
-  body: 'Está en la bandeja, junto al reloj. Haz clic en el icono para volver.',
+  // A panel puts the tray anywhere: the hint names no place on the screen.
+  body: 'Sigue en la bandeja del sistema. Haz clic en su icono para volver.',
 };
 const RECORD_MEMBERS = ['width', 'height', 'x', 'y', 'prev_x', 'prev_y', 'maximized', 'visible', 'decorated', 'fullscreen'];
 

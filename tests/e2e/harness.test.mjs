@@ -110,6 +110,21 @@ describe('test desktop', { timeout: 60000 }, () => {
     assert.ok(items[0].startsWith(desktop.bus.name), JSON.stringify(items));
   });
 
+  test('a tray host of ours is registered with the watcher, as a panel is', async () => {
+    const { body } = await desktop.bus.call(
+      new dbus.Message({
+        destination: 'org.kde.StatusNotifierWatcher',
+        path: '/StatusNotifierWatcher',
+        interface: 'org.freedesktop.DBus.Properties',
+        member: 'Get',
+        signature: 'ss',
+        body: ['org.kde.StatusNotifierWatcher', 'IsStatusNotifierHostRegistered'],
+      }),
+    );
+    assert.match(desktop.trayHost.name, /^org\.kde\.StatusNotifierHost-\d+-\d+$/);
+    assert.equal(body[0].value, true);
+  });
+
   test('a screenshot is a PNG of the whole screen', () => {
     const file = desktop.screenshot(path.join(tmp, 'shot.png'));
     const png = fs.readFileSync(file);

@@ -14,10 +14,12 @@ import { TrayHost, entryOf, startMinimalWatcher, startTrayWatcher } from './supp
 
 const ICONS = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'icons');
 const AUTOSTART_ENTRY = 'com.mirtalo.messenger.desktop';
+// On this desktop the entry runs at the session's login, and there is no Windows.
+const AUTOSTART_LABEL = 'Iniciar al abrir la sesión';
 const MENU = [
   { label: 'Abrir Qorva Messenger' },
   { type: 'separator' },
-  { label: 'Iniciar con Windows', 'toggle-type': 'checkmark' },
+  { label: AUTOSTART_LABEL, 'toggle-type': 'checkmark' },
   { label: 'Recargar' },
   { type: 'separator' },
   { label: 'Salir de Qorva Messenger' },
@@ -58,7 +60,7 @@ describe('tray icon and menu', { skip: programMissing() ?? false, timeout: 24000
     whenFileSays(path.dirname(autostartFile(profile)), () => fs.existsSync(autostartFile(profile)) === present, 20000,
       `waiting for the autostart entry to be ${present ? 'written' : 'removed'}`);
 
-  const toggleState = async (item) => (await item.menuEntry('Iniciar con Windows')).properties['toggle-state'];
+  const toggleState = async (item) => (await item.menuEntry(AUTOSTART_LABEL)).properties['toggle-state'];
 
   test('registers with the watcher, named and drawn as the product', async (t) => {
     const { item, host, program } = await startWithTray();
@@ -171,10 +173,10 @@ describe('tray icon and menu', { skip: programMissing() ?? false, timeout: 24000
     assert.deepEqual(loads.map((e) => e.value), [primaryPage()], 'the page went elsewhere first');
   });
 
-  test('"Iniciar con Windows" toggles by the registration, and the mark follows it', async (t) => {
+  test('"Iniciar al abrir la sesión" toggles by the registration, and the mark follows it', async (t) => {
     const { item, host, program, profile } = await startWithTray();
     t.after(() => host.close());
-    const id = (await item.menuEntry('Iniciar con Windows')).id;
+    const id = (await item.menuEntry(AUTOSTART_LABEL)).id;
     assert.equal(await toggleState(item), 1);
     const entry = fs.readFileSync(autostartFile(profile), 'utf8');
     const exe = fs.realpathSync(programConfig().bin);

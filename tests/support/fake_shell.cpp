@@ -61,6 +61,11 @@ Result<void> FakeTray::set_checked(std::string_view item_id, bool checked) {
   return {};
 }
 
+void FakeTray::host_change(shell::Shell& shell, bool shown) {
+  shown_by_host = shown;
+  if (options.on_host_change) options.on_host_change(shell, shown);
+}
+
 FakeShell::FakeShell(std::optional<std::filesystem::path> data_dir)
     : data_dir_(std::move(data_dir)) {}
 
@@ -102,6 +107,7 @@ Result<shell::TrayIcon*> FakeShell::create_tray(shell::TrayOptions options) {
   if (fail_tray) return fail(*fail_tray);
   tray_ = std::make_unique<FakeTray>();
   tray_->options = std::move(options);
+  tray_->shown_by_host = tray_shown_by_host;
   return static_cast<shell::TrayIcon*>(tray_.get());
 }
 

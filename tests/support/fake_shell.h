@@ -48,11 +48,15 @@ struct FakeTray : shell::TrayIcon {
   // "images WxH WxH...", "tooltip TEXT", "checked ID true|false"
   std::vector<std::string> calls;
   std::optional<std::string> fail_image, fail_tooltip, fail_checked;
+  std::optional<bool> shown_by_host = true;
 
   const std::string& id() const override { return options.id; }
   Result<void> set_images(const std::vector<shell::Image>& images) override;
   Result<void> set_tooltip(const std::string& tooltip) override;
   Result<void> set_checked(std::string_view item_id, bool checked) override;
+  std::optional<bool> is_shown_by_host() const override { return shown_by_host; }
+  // The platform's report: sets the answer and tells the program, as a tray does.
+  void host_change(shell::Shell& shell, bool shown);
 };
 
 class FakeShell : public shell::Shell {
@@ -91,6 +95,8 @@ class FakeShell : public shell::Shell {
   std::vector<shell::WindowOptions> created;  // options of every create_window
   std::optional<std::string> fail_create;
   std::optional<std::string> fail_tray;
+  // What a tray made here answers first about its host (none: not known yet).
+  std::optional<bool> tray_shown_by_host = true;
   int geometry_stores = 0;
   std::optional<int> exit_code;
   // Calls come as from a worker thread: on_ui_thread() is false.

@@ -35,6 +35,16 @@ Result<void> FakeWindow::unminimize() {
   return r;
 }
 
+Result<void> FakeWindow::minimize() {
+  auto r = act(WindowOp::minimize, "minimize");
+  if (r) {
+    state.minimized = true;
+    state.visible = true;
+    state.focused = false;
+  }
+  return r;
+}
+
 Result<void> FakeWindow::focus() {
   auto r = act(WindowOp::focus, "focus");
   if (r) state.focused = true;

@@ -14,6 +14,7 @@ enum class WindowOp {
   show,
   hide,
   unminimize,
+  minimize,
   focus,
   close,
   destroy,
@@ -76,6 +77,7 @@ class FakeWindow : public shell::Window {
   Result<void> show() override;
   Result<void> hide() override;
   Result<void> unminimize() override;
+  Result<void> minimize() override;
   Result<void> focus() override;
   Result<void> close() override;
   Result<void> destroy() override;

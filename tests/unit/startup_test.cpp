@@ -9,6 +9,7 @@
 #include "shipped_pages.h"
 #include "startup.h"
 #include "support/fake_shell.h"
+#include "tray.h"
 
 namespace qv {
 namespace {
@@ -202,10 +203,18 @@ TEST(MainWindow, ShowStepsRunInOrderEvenWhenEachFails) {
   EXPECT_EQ(w.calls, (std::vector<std::string>{"unminimize", "show", "focus"}));
 }
 
+// Options of a tray with the program's id and nothing else.
+shell::TrayOptions program_tray() {
+  shell::TrayOptions options;
+  options.id = kTrayId;
+  return options;
+}
+
 TEST(MainWindow, CloseHidesToTheTrayWithAOneTimeHint) {
   TempDir dir;
   FakeShell shell(dir.path());
   auto& main = shell.add_window("main");
+  ASSERT_TRUE(shell.create_tray(program_tray()));
   for (int close = 0; close < 2; ++close) {
     shell::WindowEvent event{shell::WindowEventKind::CloseRequested, main};
     on_window_event(shell, event);
@@ -217,7 +226,7 @@ TEST(MainWindow, CloseHidesToTheTrayWithAOneTimeHint) {
   ASSERT_EQ(shell.notifications.shown.size(), 1u);
   EXPECT_EQ(shell.notifications.shown[0].title, "Qorva Messenger sigue abierto");
   EXPECT_EQ(shell.notifications.shown[0].body,
-            "Está en la bandeja, junto al reloj. Haz clic en el icono para volver.");
+            "Sigue en la bandeja del sistema. Haz clic en su icono para volver.");
   EXPECT_EQ(test::read_file(dir.path() / "tray-hint-shown"), "1");
 
   // Other windows close normally; other events get no action.
@@ -236,6 +245,7 @@ TEST(MainWindow, HintRepeatsWhenTheMarkerCannotBeWritten) {
   std::ofstream(dir.path() / "file") << "x";
   FakeShell shell(dir.path() / "file");
   auto& main = shell.add_window("main");
+  ASSERT_TRUE(shell.create_tray(program_tray()));
   for (int close = 0; close < 2; ++close) {
     shell::WindowEvent event{shell::WindowEventKind::CloseRequested, main};
     on_window_event(shell, event);

@@ -71,7 +71,7 @@ TEST_F(TrayTest, MenuHasTheSixEntriesInOrder) {
   const std::tuple<const char*, const char*, K> expected[] = {
       {"open", "Abrir Qorva Messenger", K::Normal},
       {"", "", K::Separator},
-      {"autostart", "Iniciar con Windows", K::Check},
+      {"autostart", "Iniciar al abrir la sesión", K::Check},
       {"reload", "Recargar", K::Normal},
       {"", "", K::Separator},
       {"quit", "Salir de Qorva Messenger", K::Normal},

@@ -239,6 +239,8 @@ TEST(NotifyIcon, ShellHoldsItsChangesUntilItIsGone) {
     tray = made.tray;
     EXPECT_EQ(made.tray.icon_count(), before + 1);
     EXPECT_TRUE(made.tray.holds_tooltip(L"Qorva Messenger"));
+    // The taskbar shows it: closing the window to the tray is always safe here.
+    EXPECT_EQ(made.icon->is_shown_by_host(), std::optional<bool>(true));
 
     const std::string long_tip = std::string(126, 'x') + "\xF0\x9F\x98\x80";
     ASSERT_TRUE(made.icon->set_tooltip("Qorva: 3 mensajes sin leer, ñandú")) << "tooltip";

@@ -40,6 +40,7 @@ class GtkWebWindow final : public Window {
   Result<void> show() override;
   Result<void> hide() override;
   Result<void> unminimize() override;
+  Result<void> minimize() override;
   Result<void> focus() override;
   Result<void> close() override;
   Result<void> destroy() override;
@@ -182,6 +183,7 @@ class GtkShell final : public Shell {
   // Test-hook observers (the control channel); empty in release builds.
   std::function<void(const std::string& label, const std::string& kind)> observe_event;
   std::function<void(const std::string& label, const std::string& url)> observe_load;
+  std::function<void(const std::string& tray_id, bool shown)> observe_tray_host;
 
  private:
   ShellConfig config_;

@@ -215,6 +215,13 @@ Result<void> GtkWebWindow::unminimize() {
   return {};
 }
 
+Result<void> GtkWebWindow::minimize() {
+  // Asked before the map, the window is mapped iconic: it never comes up in front.
+  gtk_window_iconify(window_);
+  if (!gtk_widget_get_visible(GTK_WIDGET(window_))) return show();
+  return {};
+}
+
 Result<void> GtkWebWindow::focus() {
   if (std::string id = shell_.take_startup_id(); !id.empty()) {
     // The launch that handed over gave us its right to take the foreground.
@@ -456,7 +463,11 @@ gboolean GtkWebWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer sel
 
 gboolean GtkWebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
   auto* w = static_cast<GtkWebWindow*>(self);
+  bool was_minimized = w->minimized_;
   w->minimized_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  if (w->minimized_ != was_minimized && w->shell_.observe_event) {
+    w->shell_.observe_event(w->label_, w->minimized_ ? "minimized" : "unminimized");
+  }
   w->maximized_ = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
   w->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
   return FALSE;

@@ -70,6 +70,7 @@ SniTray::SniTray(GtkShell& shell, TrayOptions options)
 SniTray::~SniTray() {
   if (retry_source_ != 0) g_source_remove(retry_source_);
   if (watch_id_ != 0) g_bus_unwatch_name(watch_id_);
+  host_.reset();
   if (name_id_ != 0) g_bus_unown_name(name_id_);
   if (bus_ != nullptr && object_id_ != 0) g_dbus_connection_unregister_object(bus_, object_id_);
   if (menu_server_ != nullptr) g_object_unref(menu_server_);
@@ -150,12 +151,16 @@ Result<void> SniTray::start() {
                                           nullptr, nullptr, nullptr, nullptr);
   // No watcher yet is not a failure: register as soon as one appears, and again
   // whenever one comes back.
+  host_ = std::make_unique<TrayHostWatch>(bus_, [this](bool shown) { host_changed(shown); });
   watch_id_ = g_bus_watch_name_on_connection(
       bus_, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
       [](GDBusConnection*, const char*, const char*, gpointer self) {
         static_cast<SniTray*>(self)->register_with_watcher();
       },
-      nullptr, this, nullptr);
+      [](GDBusConnection*, const char*, gpointer self) {
+        static_cast<SniTray*>(self)->host_->item_unregistered();
+      },
+      this, nullptr);
   return {};
 }
 
@@ -178,10 +183,15 @@ void SniTray::try_register() {
         auto* self = static_cast<SniTray*>(data);
         if (reply != nullptr) {
           g_variant_unref(reply);
+          self->host_->item_registered();
           return;
         }
         // A watcher may own its name a moment before it answers: ask again, a few times.
-        if (self->attempts_ >= kRegisterAttempts || self->retry_source_ != 0) return;
+        if (self->retry_source_ != 0) return;
+        if (self->attempts_ >= kRegisterAttempts) {
+          self->host_->item_unregistered();
+          return;
+        }
         self->retry_source_ = g_timeout_add(
             kRegisterRetryMs,
             [](gpointer p) -> gboolean {
@@ -193,6 +203,16 @@ void SniTray::try_register() {
             self);
       },
       this);
+}
+
+std::optional<bool> SniTray::is_shown_by_host() const {
+  if (!host_) return std::nullopt;
+  return host_->shown();
+}
+
+void SniTray::host_changed(bool shown) {
+  if (options_.on_host_change) options_.on_host_change(shell_, shown);
+  if (shell_.observe_tray_host) shell_.observe_tray_host(options_.id, shown);
 }
 
 void SniTray::emit(const char* signal) {

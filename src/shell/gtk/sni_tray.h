@@ -1,14 +1,17 @@
 // The tray icon as a StatusNotifierItem on the session bus, its menu exported
-// with dbusmenu. The item waits for a watcher and registers whenever one appears.
+// with dbusmenu. The item waits for a watcher and registers whenever one appears,
+// and follows whether a host shows it.
 #pragma once
 
 #include <gio/gio.h>
 #include <libdbusmenu-glib/server.h>
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "shell/tray.h"
+#include "tray_host_watch.h"
 
 namespace qv::shell::gtk {
 
@@ -28,6 +31,7 @@ class SniTray final : public TrayIcon {
   Result<void> set_images(const std::vector<Image>& images) override;
   Result<void> set_tooltip(const std::string& tooltip) override;
   Result<void> set_checked(std::string_view item_id, bool checked) override;
+  std::optional<bool> is_shown_by_host() const override;
 
  private:
   static void on_method(GDBusConnection*, const char*, const char*, const char*, const char*,
@@ -35,6 +39,7 @@ class SniTray final : public TrayIcon {
   static GVariant* on_property(GDBusConnection*, const char*, const char*, const char*, const char*,
                                GError**, gpointer);
   void register_with_watcher();
+  void host_changed(bool shown);
   void try_register();
   void emit(const char* signal);
   GVariant* pixmap() const;
@@ -51,6 +56,7 @@ class SniTray final : public TrayIcon {
   DbusmenuServer* menu_server_ = nullptr;
   DbusmenuMenuitem* menu_root_ = nullptr;
   std::map<std::string, DbusmenuMenuitem*, std::less<>> items_;
+  std::unique_ptr<TrayHostWatch> host_;
 };
 
 }  // namespace qv::shell::gtk

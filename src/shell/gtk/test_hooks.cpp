@@ -22,6 +22,7 @@ constexpr const char* kXml = R"(<node>
     <signal name="WindowEvent"><arg type="s"/><arg type="s"/></signal>
     <signal name="ContextMenu"><arg type="s"/><arg type="s"/></signal>
     <signal name="EngineMenu"><arg type="s"/><arg type="s"/></signal>
+    <signal name="TrayHost"><arg type="s"/><arg type="s"/></signal>
   </interface>
 </node>)";
 
@@ -216,6 +217,11 @@ TestHooks::TestHooks(GtkShell& shell) : shell_(shell) {
     g_dbus_connection_emit_signal(bus, nullptr, kPath, kName, "PageLoaded",
                                   g_variant_new("(ss)", label.c_str(), url.c_str()), nullptr);
   };
+  shell_.observe_tray_host = [bus](const std::string& tray_id, bool shown) {
+    g_dbus_connection_emit_signal(
+        bus, nullptr, kPath, kName, "TrayHost",
+        g_variant_new("(ss)", tray_id.c_str(), shown ? "shown" : "absent"), nullptr);
+  };
   // A type's signals exist once its class does, which may be before the first view.
   gpointer view_class = g_type_class_ref(WEBKIT_TYPE_WEB_VIEW);
   context_menu_signal_ = g_signal_lookup("context-menu", WEBKIT_TYPE_WEB_VIEW);
@@ -252,6 +258,7 @@ TestHooks::~TestHooks() {
   }
   shell_.observe_event = nullptr;
   shell_.observe_load = nullptr;
+  shell_.observe_tray_host = nullptr;
   if (name_id_ != 0) g_bus_unown_name(name_id_);
   if (bus_ != nullptr) {
     if (object_id_ != 0) g_dbus_connection_unregister_object(bus_, object_id_);

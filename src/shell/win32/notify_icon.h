@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ class NotifyIcon final : public TrayIcon {
   // At most 127 UTF-16 units are kept, never cutting a character in two.
   Result<void> set_tooltip(const std::string& tooltip) override;
   Result<void> set_checked(std::string_view item_id, bool checked) override;
+  // The taskbar's notification area always shows it (it adds the icon again when
+  // the taskbar is re-created).
+  std::optional<bool> is_shown_by_host() const override { return true; }
 
   // A balloon from the icon (on Windows 10 and later shown as a notification).
   Result<void> show_balloon(const std::string& title, const std::string& body);

@@ -56,6 +56,9 @@ function dunstConfig(script, markup) {
     indicate_hidden = no
     idle_threshold = 0
     history_length = 200
+    # Each notification on its own, even one like another still shown: the log
+    # holds every one the program sent.
+    stack_duplicates = false
     sticky_history = yes
     always_run_scripts = true
     font = DejaVu Sans 10
@@ -277,8 +280,55 @@ export function whenFileSays(file, check, ms, what) {
 // ---- the desktop ----
 
 export const TRAY_WATCHER = 'org.kde.StatusNotifierWatcher';
+const WATCHER_PATH = '/StatusNotifierWatcher';
+const HOST_ATTEMPTS = 50;
+let hostCount = 0;
 
-// `tray`: also run a StatusNotifierWatcher, where tray icons register.
+// A tray host as a panel is one: it owns a host name and registers with the watcher
+// on the bus. It goes when its connection does (`stop`).
+export async function startStatusNotifierHost(busAddress) {
+  const bus = await connectBus(busAddress);
+  hostCount += 1;
+  const name = `org.kde.StatusNotifierHost-${process.pid}-${hostCount}`;
+  try {
+    await bus.requestName(name, 0);
+    const register = new Message({
+      destination: TRAY_WATCHER,
+      path: WATCHER_PATH,
+      interface: TRAY_WATCHER,
+      member: 'RegisterStatusNotifierHost',
+      signature: 's',
+      body: [name],
+    });
+    // A watcher may own its name a moment before it serves its object: its
+    // refusal is the answer to wait on, so ask again at once, a bounded number of times.
+    for (let attempt = 1; ; attempt++) {
+      try {
+        await withTimeout(bus.call(register), READY_MS, `registering the tray host ${name}`);
+        break;
+      } catch (e) {
+        if (attempt >= HOST_ATTEMPTS || !/UnknownMethod|UnknownObject|UnknownInterface/.test(e.type ?? '')) {
+          throw new Error(`the watcher refused the tray host ${name}: ${e.type ?? ''} ${e.text ?? e.message}`);
+        }
+      }
+    }
+  } catch (e) {
+    bus.disconnect();
+    throw e;
+  }
+  let connected = true;
+  return {
+    name,
+    stop() {
+      if (connected) bus.disconnect();
+      connected = false;
+    },
+  };
+}
+
+// `tray`: true runs a StatusNotifierWatcher, where tray icons register, and a tray
+// host of ours, as a panel is; 'watcher' the watcher alone (a desktop whose panel
+// shows no tray); false neither.
 // `markup`: the notification server takes markup in bodies (and says so), as a
 // desktop's usually does.
 export async function startDesktop({ tmp, screen = '1280x1024x24', tray = true, markup = true }) {
@@ -297,7 +347,10 @@ export async function startDesktop({ tmp, screen = '1280x1024x24', tray = true, 
 
   const started = [];
   let bus = null;
+  let trayHost = null;
   const stop = async () => {
+    trayHost?.stop();
+    trayHost = null;
     if (bus) {
       bus.disconnect();
       bus = null;
@@ -405,6 +458,7 @@ export async function startDesktop({ tmp, screen = '1280x1024x24', tray = true, 
       const watcher = spawnTracked('status-notifier-watcher', 'status-notifier-watcher', [], { env: peerEnv });
       started.push(watcher);
       await unlessExits(watcher, watching, `it owned ${TRAY_WATCHER}`);
+      if (tray === true) trayHost = await startStatusNotifierHost(busAddress);
     }
 
     const all = () => readLog(log);
@@ -435,6 +489,12 @@ export async function startDesktop({ tmp, screen = '1280x1024x24', tray = true, 
       busAddress,
       dirs,
       bus,
+      // The desktop's own tray host, for a `tray` of true.
+      get trayHost() {
+        return trayHost;
+      },
+      // Another tray host, on whatever watcher the bus has now; `stop()` ends it.
+      startTrayHost: () => startStatusNotifierHost(busAddress),
       // What dunst showed, in the order its recording script ran.
       notifications,
       waitForNotification(predicate, ms = 10000) {

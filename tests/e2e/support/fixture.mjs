@@ -10,8 +10,8 @@ import { APP_ID, HOOKS, launch, programConfig, startProgram } from './program.mj
 import { endLeader } from './procs.mjs';
 
 // With `cleanEach`, every test starts with no program running, whatever the one
-// before it left behind.
-export function useDesktop({ cleanEach = false } = {}) {
+// before it left behind. `desktop`: options of startDesktop (its `tray`).
+export function useDesktop({ cleanEach = false, desktop = {} } = {}) {
   const ctx = { tmp: null, desktop: null, servers: null, hosts: programConfig() };
   const programs = new Set();
   const children = new Set();
@@ -24,7 +24,7 @@ export function useDesktop({ cleanEach = false } = {}) {
       secondaryHost: ctx.hosts.secondary,
       dir: path.join(ctx.tmp, 'servers'),
     });
-    ctx.desktop = await startDesktop({ tmp: ctx.tmp });
+    ctx.desktop = await startDesktop({ ...desktop, tmp: ctx.tmp });
   });
 
   // Ends every program and launch that is still running, so the next test starts clean.

@@ -136,6 +136,22 @@ export class Program {
     return e.value;
   }
 
+  // Resolves with the tray's answer about a host ("shown", "absent"): the first one
+  // after `since` that is `state`, or any for none.
+  async waitForTrayHost(state, { since = 0, ms = WAIT_MS } = {}) {
+    const e = await this.waitForEvent((ev) => ev.member === 'TrayHost' && (state === undefined || ev.value === state), {
+      since,
+      ms,
+      what: `the tray's answer about a host${state ? ` to be "${state}"` : ''}`,
+    });
+    return e.value;
+  }
+
+  // The tray's latest answer about a host, or undefined before the first.
+  trayHost() {
+    return this.events().filter((e) => e.member === 'TrayHost').at(-1)?.value;
+  }
+
   waitForWindowEvent(label, kind, { since = 0, ms = WAIT_MS } = {}) {
     return this.waitForEvent((ev) => ev.member === 'WindowEvent' && ev.label === label && ev.value === kind, {
       since,
@@ -274,7 +290,10 @@ export async function startProgram(desktop, servers, options = {}) {
   if (stale) throw new Error(`${HOOKS.name} is still owned by ${stale}; stop the previous program first`);
   const child = await launch(desktop, servers, options);
   try {
-    return await attach(desktop, child, options);
+    const program = await attach(desktop, child, options);
+    // What a close or a minimised start does depends on it, so tests start from it.
+    await program.waitForTrayHost();
+    return program;
   } catch (e) {
     await stopGroup(child, 1000);
     throw new Error(`${e.message}\n${child.tail()}`);

@@ -51,10 +51,29 @@ export async function startTrayWatcher(desktop, ms = WAIT_MS) {
 }
 
 // A watcher of the bare minimum that serves its object before it takes its name,
-// so that an item that calls the moment the name appears always reaches it.
+// so that an item that calls the moment the name appears always reaches it. It
+// keeps its hosts as KDE's watcher does: it says when one registers and when one
+// goes (StatusNotifierHostUnregistered), which Debian's headless one does not.
 export async function startMinimalWatcher(desktop) {
   const bus = await connectBus(desktop.busAddress);
   const items = [];
+  const hosts = new Set();
+  await bus.call(
+    new Message({
+      destination: 'org.freedesktop.DBus',
+      path: '/org/freedesktop/DBus',
+      interface: 'org.freedesktop.DBus',
+      member: 'AddMatch',
+      signature: 's',
+      body: ["type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',member='NameOwnerChanged'"],
+    }),
+  );
+  bus.on('message', (msg) => {
+    if (msg.member !== 'NameOwnerChanged' || msg.sender !== 'org.freedesktop.DBus') return;
+    const [name, , owner] = msg.body;
+    if (owner || !hosts.delete(name)) return;
+    bus.send(Message.newSignal(WATCHER_PATH, TRAY_WATCHER, 'StatusNotifierHostUnregistered', '', []));
+  });
   bus.addMethodHandler((msg) => {
     if (msg.path !== WATCHER_PATH) return false;
     if (msg.interface === TRAY_WATCHER && msg.member === 'RegisterStatusNotifierItem') {
@@ -65,9 +84,20 @@ export async function startMinimalWatcher(desktop) {
       bus.send(Message.newSignal(WATCHER_PATH, TRAY_WATCHER, 'StatusNotifierItemRegistered', 's', [entry]));
       return true;
     }
+    if (msg.interface === TRAY_WATCHER && msg.member === 'RegisterStatusNotifierHost') {
+      hosts.add(msg.body[0]);
+      bus.send(Message.newMethodReturn(msg));
+      bus.send(Message.newSignal(WATCHER_PATH, TRAY_WATCHER, 'StatusNotifierHostRegistered', '', []));
+      return true;
+    }
     if (msg.interface === 'org.freedesktop.DBus.Properties' && msg.member === 'Get' &&
       msg.body[1] === 'RegisteredStatusNotifierItems') {
       bus.send(Message.newMethodReturn(msg, 'v', [new Variant('as', [...items])]));
+      return true;
+    }
+    if (msg.interface === 'org.freedesktop.DBus.Properties' && msg.member === 'Get' &&
+      msg.body[1] === 'IsStatusNotifierHostRegistered') {
+      bus.send(Message.newMethodReturn(msg, 'v', [new Variant('b', hosts.size > 0)]));
       return true;
     }
     return false;
