@@ -12,7 +12,8 @@ std::string usage_text(const AppSettings& settings) {
          settings.product_name +
          " en su ventana, o la muestra si ya está abierto.\n"
          "\n"
-         "  --minimized  se inicia solo en la bandeja, sin mostrar la ventana\n"
+         "  --minimized  se inicia sin mostrar la ventana: en la bandeja, o minimizada\n"
+         "               si el escritorio no tiene bandeja\n"
          "  --help       muestra esta ayuda y termina\n"
          "  --version    muestra la versión y termina\n";
 }
