@@ -415,4 +415,61 @@ describe('toast cards', { skip: programMissing() ?? false, timeout: 300000 }, ()
     await expectStack(program, area, ['toast-1', 'toast-2', 'toast-3', 'toast-4'], 2);
     assert.equal(await program.stop(), 0);
   });
+
+  // ---- what a card shows on real desktops ----
+
+  // Resolves once the card's entrance has ended: its boxes are where they stay.
+  const atRest = (program, label) =>
+    program.evalIn(
+      label,
+      `await Promise.all(document.getElementById('card').getAnimations().map((a) => a.finished));
+       return true;`,
+    );
+
+  // The card's boxes in its page (CSS pixels, rounded) and the size of its viewport.
+  const cardLayout = async (program, label) => {
+    await atRest(program, label);
+    return program.evalIn(
+      label,
+      `const box = (el) => { const r = el.getBoundingClientRect(); return [r.left, r.top, r.width, r.height].map(Math.round); };
+       const boxes = {};
+       for (const id of ['card', 'close', 'av', 'name', 'what', 'line']) boxes[id] = box(document.getElementById(id));
+       boxes.logo = box(document.querySelector('.logo'));
+       return { viewport: [innerWidth, innerHeight], boxes };`,
+    );
+  };
+
+  test('at a larger text size of the desktop a card keeps its whole layout; the main window follows the text size', async () => {
+    const requests = [online('luis', 'Luis Martín'), message('ana', 'Ana García', 'Te envío el documento luego.')];
+    // [text scale, what the cards' pages and the main page show]
+    const seen = [];
+    for (const scale of [1, 1.25, 1.5]) {
+      const program = await startApp({ env: scale === 1 ? {} : { GDK_DPI_SCALE: String(scale) } });
+      const layouts = [];
+      for (const [j, request] of requests.entries()) {
+        await show(program, request, `toast-${j}`);
+        layouts.push(await cardLayout(program, `toast-${j}`));
+      }
+      const main = await program.windowInfo('main');
+      const [pageWidth] = await program.evalIn('main', 'return [innerWidth];');
+      seen.push({ scale, layouts, main: { window: main.width, page: pageWidth } });
+      assert.equal(await program.stop(), 0);
+    }
+    const [plain, ...larger] = seen;
+    for (const [j, { boxes }] of plain.layouts.entries()) {
+      // The designed layout: all of it inside the card, the name shown.
+      const [cx, cy, cw, ch] = boxes.card;
+      for (const id of ['close', 'av', 'name', 'what', 'logo']) {
+        const [x, y, w, h] = boxes[id];
+        assert.ok(x >= cx && y >= cy && x + w <= cx + cw && y + h <= cy + ch, `card ${j}: #${id} ${boxes[id]} in ${boxes.card}`);
+      }
+      assert.ok(boxes.name[2] > 0, `card ${j}: the name is shown`);
+    }
+    for (const { scale, layouts, main } of larger) {
+      assert.deepEqual(layouts, plain.layouts, `cards at text scale ${scale}`);
+      // The user's window shows its page at the user's text size.
+      assert.ok(Math.abs(main.page * scale - main.window) <= 2, `main window at text scale ${scale}: ${js(main)}`);
+    }
+    assert.equal(plain.layouts[0].viewport.join(), '340,112');
+  });
 });

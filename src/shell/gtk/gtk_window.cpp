@@ -9,6 +9,7 @@
 #include "load_failure.h"
 #include "scripts.h"
 #include "shell/page_address.h"
+#include "text_scale.h"
 #include "unhandled_keys.h"
 
 #include "config.h"
@@ -108,6 +109,7 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowOptions& options)
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
+  if (!options.text_scaled) keep_designed_size(view_);
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, options.title.c_str());
