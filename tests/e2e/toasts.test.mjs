@@ -472,4 +472,35 @@ describe('toast cards', { skip: programMissing() ?? false, timeout: 300000 }, ()
     }
     assert.equal(plain.layouts[0].viewport.join(), '340,112');
   });
+
+  test('a name is shortened only when it does not fit on its line', async () => {
+    const long = 'Bartolomé Esteban de la Concepción Ruiz-Villalobos';
+    // [request, shortened]
+    const cases = [
+      [online('luis', 'Luis Martín'), false],
+      [message('luis', 'Luis Martín'), false],
+      [online('max', 'Maximiliano Alejandro'), false],
+      [online('bart', long), true],
+      [message('bart', long), true],
+    ];
+    const program = await startApp();
+    for (const [j, [request, shortened]] of cases.entries()) {
+      const label = await show(program, request, `toast-${j}`);
+      await atRest(program, label);
+      const shown = await program.evalIn(
+        label,
+        `const el = (id) => document.getElementById(id);
+         const [name, what] = ['name', 'what'].map((id) => el(id));
+         const text = document.querySelector('.text');
+         // Wholly within the card's text column, so nothing of it is clipped.
+         const inside = (e) => { const r = e.getBoundingClientRect(), c = text.getBoundingClientRect();
+           return r.left >= c.left && r.right <= c.right + 0.5 && r.top >= c.top && r.bottom <= c.bottom + 0.5; };
+         return { name: name.textContent, shortened: name.scrollWidth > name.clientWidth,
+                  phrase: [what.textContent, inside(what)], nameInside: inside(name) };`,
+      );
+      const phrase = request.kind === 'online' ? 'acaba de iniciar sesión.' : 'dice:';
+      assert.deepEqual(shown, { name: request.name, shortened, phrase: [phrase, true], nameInside: true }, js(request));
+    }
+    assert.equal(await program.stop(), 0);
+  });
 });

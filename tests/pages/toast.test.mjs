@@ -149,12 +149,16 @@ describe("document", () => {
     ]);
     const bar = await box("#bar");
     assert.deepEqual([bar.x, bar.bottom, bar.width, bar.height], [card.x + 1, card.bottom - 1, card.width - 2, 3]);
-    // A name too long for the line gives way: the phrase stays whole and inside the card.
+    // A name too long for a line of its own gives way there; the phrase follows whole
+    // on the next line, inside the card.
     const what = await box("#what");
     const name = await box("#name");
+    assert.equal(await page.locator("#name").evaluate((e) => e.scrollWidth > e.clientWidth), true, "shortened");
+    assert.ok(name.right <= card.right - 12, `name ends at ${name.right}`);
     assert.ok(what.right <= card.right - 12, `phrase ends at ${what.right}`);
-    assert.ok(name.right < what.left, "the name comes first, then a blank");
-    assert.ok(Math.abs(name.top - what.top) < 2, "one line");
+    assert.ok(what.top >= name.bottom - 0.5, "the phrase on the next line");
+    assert.ok(what.bottom <= card.bottom - 1, `phrase ends at ${what.bottom}`);
+
 
     // A long message: two lines at most, cut, long words broken.
     await page.evaluate((text) => window.qvUpdate({ kind: "message", name: "Ana", text, count: 4 }), `Hola ${long} adiós`);
@@ -169,6 +173,30 @@ describe("document", () => {
     const [msgName, badge, msgWhat] = [await box("#name"), await box("#badge"), await box("#what")];
     assert.ok(msgName.right < badge.left && badge.right < msgWhat.left, "name, badge, blank, phrase");
   });
+
+  // [kind, name]: each fits on its line, beside its phrase or above the rest of it.
+  const fitting = [
+    ["online", "Luis Martín"],
+    ["message", "Luis Martín"],
+    ["online", "Maximiliano Alejandro"],
+    ["message", "Maximiliano Alejandro"],
+  ];
+  for (const [kind, name] of fitting) {
+    test(`a name that fits is shown whole: ${kind} card of ${name}`, LIMIT, async (t) => {
+      const { page } = await setup(t, { payload: toast({ kind, name, count: 3 }) });
+      await finishEntrance(page);
+      const shown = await page.evaluate(() => {
+        const $ = (id) => document.getElementById(id);
+        const text = document.querySelector(".text").getBoundingClientRect();
+        const inside = (e) => {
+          const r = e.getBoundingClientRect();
+          return r.left >= text.left && r.right <= text.right + 0.5 && r.top >= text.top && r.bottom <= text.bottom + 0.5;
+        };
+        return { cut: $("name").scrollWidth > $("name").clientWidth, inside: ["name", "what"].map((id) => inside($(id))) };
+      });
+      assert.deepEqual(shown, { cut: false, inside: [true, true] });
+    });
+  }
 
   const CARD_FONT = '"Segoe UI", system-ui, sans-serif';
   test("key styles", LIMIT, async (t) => {
