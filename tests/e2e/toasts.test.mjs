@@ -9,6 +9,7 @@ import { after, before, describe, test } from 'node:test';
 import { appData, useDesktop } from './support/fixture.mjs';
 import { programMissing } from './support/program.mjs';
 import { buildScreenLayout, readWorkArea, startPanel } from './support/screen-layout.mjs';
+import { buildWindowPixels, watchWindowPixels } from './support/window-pixels.mjs';
 
 const TOAST_PAGE = 'qorva://localhost/toast.html';
 const TOAST_TITLE = 'Aviso de Qorva Messenger';
@@ -69,12 +70,14 @@ describe('toast cards', { skip: programMissing() ?? false, timeout: 300000 }, ()
   const { primary } = ctx.hosts;
   let panels;
   let layoutBin;
+  let pixelsBin;
   // A panel along the bottom and one along the right edge: the work area's right
   // and bottom edges are both inside the screen.
   const AREA = { x: 0, y: 0, width: 1256, height: 984 };
 
   before(async () => {
     layoutBin = await buildScreenLayout(path.join(ctx.tmp, 'layout'));
+    pixelsBin = await buildWindowPixels(path.join(ctx.tmp, 'pixels'));
     panels = await startPanel(ctx.desktop, layoutBin, ['bottom:40', 'right:24'], AREA);
   });
   after(() => panels?.stop());
@@ -418,11 +421,25 @@ describe('toast cards', { skip: programMissing() ?? false, timeout: 300000 }, ()
 
   // ---- what a card shows on real desktops ----
 
+  // The real pointer onto the card's centre and off it again, each seen by its page.
+  async function passOver(program, label) {
+    const card = await program.windowInfo(label);
+    const seen = (type) =>
+      program.evalIn(label, `await new Promise((r) => document.getElementById('card').addEventListener(${js(type)}, r, { once: true }));
+        return true;`);
+    const over = seen('mouseover');
+    await ctx.desktop.x('xdotool', 'mousemove', '--sync', String(card.x + card.width / 2), String(card.y + card.height / 2));
+    await over;
+    const out = seen('mouseout');
+    await ctx.desktop.x('xdotool', 'mousemove', '--sync', '5', '5');
+    await out;
+  }
+
   // Resolves once the card's entrance has ended: its boxes are where they stay.
   const atRest = (program, label) =>
     program.evalIn(
       label,
-      `await Promise.all(document.getElementById('card').getAnimations().map((a) => a.finished));
+      `await Promise.all(document.getAnimations().filter((a) => a instanceof CSSAnimation).map((a) => a.finished));
        return true;`,
     );
 
@@ -502,5 +519,71 @@ describe('toast cards', { skip: programMissing() ?? false, timeout: 300000 }, ()
       assert.deepEqual(shown, { name: request.name, shortened, phrase: [phrase, true], nameInside: true }, js(request));
     }
     assert.equal(await program.stop(), 0);
+  });
+
+  // What a compositing desktop blends in, read from the card window's own pixels:
+  // the card opaque where its page puts it, one soft shadow beneath it that fades
+  // out before the window's edge (past it, it would be cut off), and the card's edge
+  // and shadow the same after the pointer passed over the card and its text changed
+  // (the engine draws a changed part of a transparent page over what was there).
+  test('the shadow of a card fades out inside its window and stays as drawn, at scale 1 and 2', async () => {
+    for (const s of [1, 2]) {
+      const program = await startApp({ env: s === 1 ? {} : { GDK_SCALE: String(s) } });
+      await show(program, message('ana', 'Ana García', 'Hola'), 'toast-0');
+      await atRest(program, 'toast-0');
+      const box = (selector) =>
+        program.evalIn('toast-0', `const r = document.querySelector(${js(selector)}).getBoundingClientRect();
+          return [r.left, r.top, r.right, r.bottom].map((v) => Math.round(v * ${s}));`);
+      const [left, top, right, bottom] = await box('#card');
+      const [midX, midY] = [Math.round((left + right) / 2), Math.round((top + bottom) / 2)];
+      const corner = 12 * s;
+      // Outside the card, and its round corners.
+      const edgePixels = (f) => {
+        const out = [];
+        for (let y = 0; y < f.height; y++) {
+          for (let x = 0; x < f.width; x++) {
+            const inside = x >= left && x < right && y >= top && y < bottom;
+            const nearCorner = (x < left + corner || x >= right - corner) && (y < top + corner || y >= bottom - corner);
+            if (!inside || nearCorner) out.push(f.pixel(x, y).join('.'));
+          }
+        }
+        return out;
+      };
+      const [{ id }] = await cardXWindows(program, 1);
+      const pixels = await watchWindowPixels(ctx.desktop, pixelsBin, id, path.join(ctx.tmp, 'pixels'));
+      try {
+        const alpha = (f, x, y) => f.pixel(x, y)[3];
+        const drawn = await pixels.until((f) => {
+          if (f.width !== 340 * s || f.height !== 112 * s) return `window of ${f.width} × ${f.height}`;
+          const card = [[midX, top], [midX, bottom - 1], [left, midY], [right - 1, midY]].map(([x, y]) => alpha(f, x, y));
+          if (card.some((a) => a !== 255)) return `card edges not opaque (yet): ${card}`;
+          // One shadow of its colour's alpha (0.28) at most, not several drawn over each other.
+          const below = alpha(f, midX, bottom);
+          if (below < 12 || below > 80) return `shadow beneath the card of alpha ${below}`;
+          let edge = 0;
+          for (let x = 0; x < f.width; x++) edge = Math.max(edge, alpha(f, x, 0), alpha(f, x, f.height - 1));
+          for (let y = 0; y < f.height; y++) edge = Math.max(edge, alpha(f, 0, y), alpha(f, f.width - 1, y));
+          return edge <= 2 ? null : `the shadow reaches the window's edge: alpha up to ${edge} there`;
+        }, `the card is drawn with its whole shadow at scale ${s}`);
+        const before = edgePixels(drawn);
+
+        // The pointer over the card and off it again, then a second message.
+        await passOver(program, 'toast-0');
+        assert.equal(await alert(program, message('ana', 'Ana García', 'Otra vez')), null);
+        await untilInPage(program, 'toast-0', `document.getElementById('badge').textContent === '2'`);
+        const badge = await box('#badge');
+        // On the badge's left padding, clear of its digit.
+        const [bx, by] = [badge[0] + 3 * s, Math.round((badge[1] + badge[3]) / 2)];
+        const after = await pixels.until((f) => {
+          const [r, g, b] = f.pixel(bx, by);
+          return r > 200 && g < 160 && b < 100 ? null : `no badge drawn yet at (${bx}, ${by}): ${[r, g, b]}`;
+        }, `the card shows the badge at scale ${s}`);
+        const changed = edgePixels(after).filter((p, i) => p !== before[i]).length;
+        assert.equal(changed, 0, `pixels of the card's edge and shadow changed at scale ${s}`);
+      } finally {
+        await pixels.stop();
+      }
+      assert.equal(await program.stop(), 0);
+    }
   });
 });
