@@ -7,7 +7,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { appData, useDesktop } from './support/fixture.mjs';
+import { withTimeout } from './support/procs.mjs';
 import { programMissing } from './support/program.mjs';
+import { clickAt } from './support/pointer.mjs';
 import { buildScreenLayout, readWorkArea, startPanel } from './support/screen-layout.mjs';
 import { buildWindowPixels, watchWindowPixels } from './support/window-pixels.mjs';
 
@@ -586,4 +588,97 @@ describe('toast cards', { skip: programMissing() ?? false, timeout: 300000 }, ()
       assert.equal(await program.stop(), 0);
     }
   });
+
+  // ---- the program's dialogs and the cards ----
+
+  // Closes a dialog as its title bar's button does.
+  const dismiss = async (program, dialog) => ctx.desktop.x('wmctrl', '-i', '-c', dialog);
+
+  // [dialog, how the web application opens it from the main window, how the user
+  //  ends it: a print dialog prints, to a file]
+  const dialogs = [
+    [
+      'the permission dialog',
+      (program) => program.evalIn('main', 'navigator.geolocation.getCurrentPosition(() => {}, () => {}); return true;'),
+      dismiss,
+    ],
+    [
+      'the file chooser',
+      async (program, mainWindow) => {
+        // A file field the user clicks: the page may open the chooser only then.
+        await program.evalIn(
+          'main',
+          `const input = document.createElement('input');
+           input.type = 'file';
+           input.id = 'qv-test-file';
+           input.style.cssText = 'position: fixed; left: 20px; top: 20px; z-index: 9';
+           document.body.append(input);
+           return true;`,
+        );
+        await clickAt(ctx.desktop, program, '#qv-test-file', { xWindow: mainWindow });
+      },
+      dismiss,
+    ],
+    [
+      'the print dialog',
+      // The page's print() returns while the dialog waits for the user.
+      async (program) => assert.equal(await program.evalIn('main', 'window.print(); return 1;'), 1),
+      async (program, dialog, documents) => {
+        // The printer to a file (the only one here), then the dialog's default button.
+        const file = path.join(documents, 'salida.pdf');
+        const printed = () => fs.existsSync(file) && fs.readFileSync(file, 'latin1').trimEnd().endsWith('%%EOF');
+        const watch = fs.watch(documents);
+        try {
+          const done = new Promise((resolve) => watch.on('change', () => printed() && resolve()));
+          await ctx.desktop.x('xdotool', 'windowactivate', '--sync', dialog);
+          await ctx.desktop.x('xdotool', 'key', 'Down', 'Return');
+          await withTimeout(done, 20000, `the page printed to ${file}`);
+        } finally {
+          watch.close();
+        }
+        assert.match(fs.readFileSync(file, 'latin1'), /^%PDF-/);
+      },
+    ],
+  ];
+  for (const [name, open, end] of dialogs) {
+    test(`${name} comes above the cards, and meanwhile a click still closes a card`, async () => {
+      // The user's documents folder, where a print to a file goes.
+      const profile = ctx.profile();
+      const documents = path.join(ctx.tmp, `documents-${name.replaceAll(' ', '-')}`);
+      fs.mkdirSync(documents, { recursive: true });
+      fs.writeFileSync(path.join(profile.XDG_CONFIG_HOME, 'user-dirs.dirs'), `XDG_DOCUMENTS_DIR="${documents}"\n`);
+      const program = await startApp({ profile });
+      const mainWindow = await program.xWindow();
+      await show(program, message('ana', 'Ana García'), 'toast-0');
+      const known = new Set((await cardXWindows(program, 1)).map((w) => w.id)).add(mainWindow);
+      await open(program, mainWindow);
+      const windows = await ctx.desktop.waitForClientWindows(
+        (ws) => ws.some((w) => w.pid === program.pid && !known.has(w.id)),
+        10000,
+        `${name} to be managed`,
+      );
+      const dialog = windows.find((w) => w.pid === program.pid && !known.has(w.id)).id;
+      assert.match(await ctx.desktop.x('xprop', '-id', dialog, '_NET_WM_WINDOW_TYPE'), /_NET_WM_WINDOW_TYPE_DIALOG/);
+      // A card that comes while the dialog is open goes below it too.
+      await show(program, message('luis', 'Luis Martín'), 'toast-1');
+      const cards = (await cardXWindows(program, 2)).map((w) => w.id);
+      await ctx.desktop.waitForStacking(
+        (ids) => cards.every((c) => ids.includes(c) && ids.indexOf(c) < ids.indexOf(dialog)),
+        10000,
+        `${name} (${dialog}) above the cards ${cards}`,
+      );
+      // The real pointer on a card's close button: the dialog keeps none of it.
+      await clickAt(ctx.desktop, program, '#close', { label: 'toast-0' });
+      await gone(program, 'toast-0');
+      assert.ok((await ctx.desktop.stacking()).includes(dialog), `${name} still open`);
+
+      await end(program, dialog, documents);
+      await ctx.desktop.waitForClientWindows((ws) => !ws.some((w) => w.id === dialog), 10000, `${name} closed`);
+      // Back above other windows.
+      const [card] = await cardXWindows(program, 1);
+      await ctx.desktop.waitForState(card.id, (state) => state.includes('_NET_WM_STATE_ABOVE'), 10000, 'the card above others again');
+      assert.deepEqual(await cardLabels(program), ['toast-1']);
+      assert.equal(await program.stop(), 0);
+    });
+  }
 });
