@@ -460,10 +460,13 @@ describe('toast cards', { skip: programMissing() ?? false, timeout: 300000 }, ()
 
   test('at a larger text size of the desktop a card keeps its whole layout; the main window follows the text size', async () => {
     const requests = [online('luis', 'Luis Martín'), message('ana', 'Ana García', 'Te envío el documento luego.')];
-    // [text scale, what the cards' pages and the main page show]
+    // [text scale, device scale], then what the cards' pages and the main page show
     const seen = [];
-    for (const scale of [1, 1.25, 1.5]) {
-      const program = await startApp({ env: scale === 1 ? {} : { GDK_DPI_SCALE: String(scale) } });
+    for (const [scale, device] of [[1, 1], [1.25, 1], [1.5, 1], [1.25, 2]]) {
+      const env = {};
+      if (scale !== 1) env.GDK_DPI_SCALE = String(scale);
+      if (device !== 1) env.GDK_SCALE = String(device);
+      const program = await startApp({ env });
       const layouts = [];
       for (const [j, request] of requests.entries()) {
         await show(program, request, `toast-${j}`);
@@ -471,7 +474,7 @@ describe('toast cards', { skip: programMissing() ?? false, timeout: 300000 }, ()
       }
       const main = await program.windowInfo('main');
       const [pageWidth] = await program.evalIn('main', 'return [innerWidth];');
-      seen.push({ scale, layouts, main: { window: main.width, page: pageWidth } });
+      seen.push({ scale, device, layouts, main: { window: main.width / device, page: pageWidth } });
       assert.equal(await program.stop(), 0);
     }
     const [plain, ...larger] = seen;
@@ -484,8 +487,8 @@ describe('toast cards', { skip: programMissing() ?? false, timeout: 300000 }, ()
       }
       assert.ok(boxes.name[2] > 0, `card ${j}: the name is shown`);
     }
-    for (const { scale, layouts, main } of larger) {
-      assert.deepEqual(layouts, plain.layouts, `cards at text scale ${scale}`);
+    for (const { scale, device, layouts, main } of larger) {
+      assert.deepEqual(layouts, plain.layouts, `cards at text scale ${scale}, scale ${device}`);
       // The user's window shows its page at the user's text size.
       assert.ok(Math.abs(main.page * scale - main.window) <= 2, `main window at text scale ${scale}: ${js(main)}`);
     }
