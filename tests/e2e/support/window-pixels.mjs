@@ -7,7 +7,6 @@ import path from 'node:path';
 import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
-import { encodePng } from './desktop.mjs';
 import { spawnTracked, stopGroup, unlessExits, whenFound, withTimeout } from './procs.mjs';
 
 const execFileP = promisify(execFile);
@@ -37,18 +36,6 @@ function readFrame(file) {
     return [data[i], data[i + 1], data[i + 2], data[i + 3]];
   };
   return { width, height, pixel };
-}
-
-// The frame as a PNG, blended onto white as a compositing desktop shows it there.
-export function framePng(frame) {
-  return encodePng({
-    width: frame.width,
-    height: frame.height,
-    pixel: (x, y) => {
-      const [r, g, b, a] = frame.pixel(x, y);
-      return [r, g, b].map((c) => c + 255 - a);
-    },
-  });
 }
 
 // Watches the X window `id`. `until(check, what)` resolves with the first frame
