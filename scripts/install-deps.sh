@@ -21,7 +21,7 @@ debs=(
   # tests of a user's own language
   hunspell-es hunspell-en-us
   # running the demo and the end-to-end tests
-  xvfb openbox xcompmgr dbus dbus-x11 dunst xdotool x11-utils wmctrl
+  xvfb openbox xcompmgr dbus dbus-x11 dunst xdotool x11-utils wmctrl libxdamage-dev libxfixes-dev
   haskell-status-notifier-item-utils openssl fonts-dejavu-core
   chromium
   # the Windows build, tested under Wine

@@ -40,6 +40,7 @@ struct WindowOptions {
   bool focus_on_show = true;     // false: shown without taking the focus
   bool restore_geometry = true;  // let the window-state store apply a stored record
   bool lightweight = false;      // a small view: software rendering, no GPU compositing
+  bool text_scaled = true;       // false: the page keeps its CSS sizes at any text size
   std::vector<Image> icons;      // at several sizes; none: the default window icon
   std::string page_script;       // top-level document, every load, before the page's scripts
   std::string related_to;        // label of a window whose web process this one shares

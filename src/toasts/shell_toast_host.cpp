@@ -62,6 +62,8 @@ shell::WindowOptions card_window_options(const CardWindow& card, const std::stri
   // where an old card of that label once sat.
   o.restore_geometry = false;
   o.lightweight = true;
+  // The card's window has a fixed size: its page must keep the size it was designed at.
+  o.text_scaled = false;
   o.page_script = card.data_script;
   o.related_to = related_to;
   return o;

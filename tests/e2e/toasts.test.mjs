@@ -7,8 +7,11 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { appData, useDesktop } from './support/fixture.mjs';
+import { withTimeout } from './support/procs.mjs';
 import { programMissing } from './support/program.mjs';
+import { clickAt } from './support/pointer.mjs';
 import { buildScreenLayout, readWorkArea, startPanel } from './support/screen-layout.mjs';
+import { buildWindowPixels, watchWindowPixels } from './support/window-pixels.mjs';
 
 const TOAST_PAGE = 'qorva://localhost/toast.html';
 const TOAST_TITLE = 'Aviso de Qorva Messenger';
@@ -69,12 +72,14 @@ describe('toast cards', { skip: programMissing() ?? false, timeout: 300000 }, ()
   const { primary } = ctx.hosts;
   let panels;
   let layoutBin;
+  let pixelsBin;
   // A panel along the bottom and one along the right edge: the work area's right
   // and bottom edges are both inside the screen.
   const AREA = { x: 0, y: 0, width: 1256, height: 984 };
 
   before(async () => {
     layoutBin = await buildScreenLayout(path.join(ctx.tmp, 'layout'));
+    pixelsBin = await buildWindowPixels(path.join(ctx.tmp, 'pixels'));
     panels = await startPanel(ctx.desktop, layoutBin, ['bottom:40', 'right:24'], AREA);
   });
   after(() => panels?.stop());
@@ -415,4 +420,268 @@ describe('toast cards', { skip: programMissing() ?? false, timeout: 300000 }, ()
     await expectStack(program, area, ['toast-1', 'toast-2', 'toast-3', 'toast-4'], 2);
     assert.equal(await program.stop(), 0);
   });
+
+  // ---- what a card shows on real desktops ----
+
+  // The real pointer onto the card's centre and off it again, each seen by its page.
+  async function passOver(program, label) {
+    const card = await program.windowInfo(label);
+    const seen = (type) =>
+      program.evalIn(label, `await new Promise((r) => document.getElementById('card').addEventListener(${js(type)}, r, { once: true }));
+        return true;`);
+    const over = seen('mouseover');
+    await ctx.desktop.x('xdotool', 'mousemove', '--sync', String(card.x + card.width / 2), String(card.y + card.height / 2));
+    await over;
+    const out = seen('mouseout');
+    await ctx.desktop.x('xdotool', 'mousemove', '--sync', '5', '5');
+    await out;
+  }
+
+  // Resolves once the card's entrance has ended: its boxes are where they stay.
+  const atRest = (program, label) =>
+    program.evalIn(
+      label,
+      `await Promise.all(document.getAnimations().filter((a) => a instanceof CSSAnimation).map((a) => a.finished));
+       return true;`,
+    );
+
+  // The card's boxes in its page (CSS pixels, rounded) and the size of its viewport.
+  const cardLayout = async (program, label) => {
+    await atRest(program, label);
+    return program.evalIn(
+      label,
+      `const box = (el) => { const r = el.getBoundingClientRect(); return [r.left, r.top, r.width, r.height].map(Math.round); };
+       const boxes = {};
+       for (const id of ['card', 'close', 'av', 'name', 'what', 'line']) boxes[id] = box(document.getElementById(id));
+       boxes.logo = box(document.querySelector('.logo'));
+       return { viewport: [innerWidth, innerHeight], boxes };`,
+    );
+  };
+
+  test('at a larger text size of the desktop a card keeps its whole layout; the main window follows the text size', async () => {
+    const requests = [online('luis', 'Luis Martín'), message('ana', 'Ana García', 'Te envío el documento luego.')];
+    // [text scale, device scale], then what the cards' pages and the main page show
+    const seen = [];
+    for (const [scale, device] of [[1, 1], [1.25, 1], [1.5, 1], [1.25, 2]]) {
+      const env = {};
+      if (scale !== 1) env.GDK_DPI_SCALE = String(scale);
+      if (device !== 1) env.GDK_SCALE = String(device);
+      const program = await startApp({ env });
+      const layouts = [];
+      for (const [j, request] of requests.entries()) {
+        await show(program, request, `toast-${j}`);
+        layouts.push(await cardLayout(program, `toast-${j}`));
+      }
+      const main = await program.windowInfo('main');
+      const [pageWidth] = await program.evalIn('main', 'return [innerWidth];');
+      seen.push({ scale, device, layouts, main: { window: main.width / device, page: pageWidth } });
+      assert.equal(await program.stop(), 0);
+    }
+    const [plain, ...larger] = seen;
+    for (const [j, { boxes }] of plain.layouts.entries()) {
+      // The designed layout: all of it inside the card, the name shown.
+      const [cx, cy, cw, ch] = boxes.card;
+      for (const id of ['close', 'av', 'name', 'what', 'logo']) {
+        const [x, y, w, h] = boxes[id];
+        assert.ok(x >= cx && y >= cy && x + w <= cx + cw && y + h <= cy + ch, `card ${j}: #${id} ${boxes[id]} in ${boxes.card}`);
+      }
+      assert.ok(boxes.name[2] > 0, `card ${j}: the name is shown`);
+    }
+    for (const { scale, device, layouts, main } of larger) {
+      assert.deepEqual(layouts, plain.layouts, `cards at text scale ${scale}, scale ${device}`);
+      // The user's window shows its page at the user's text size.
+      assert.ok(Math.abs(main.page * scale - main.window) <= 2, `main window at text scale ${scale}: ${js(main)}`);
+    }
+    assert.equal(plain.layouts[0].viewport.join(), '340,112');
+  });
+
+  test('a name is shortened only when it does not fit on its line', async () => {
+    const long = 'Bartolomé Esteban de la Concepción Ruiz-Villalobos';
+    // [request, shortened]
+    const cases = [
+      [online('luis', 'Luis Martín'), false],
+      [message('luis', 'Luis Martín'), false],
+      [online('max', 'Maximiliano Alejandro'), false],
+      [online('bart', long), true],
+      [message('bart', long), true],
+    ];
+    const program = await startApp();
+    for (const [j, [request, shortened]] of cases.entries()) {
+      const label = await show(program, request, `toast-${j}`);
+      await atRest(program, label);
+      const shown = await program.evalIn(
+        label,
+        `const el = (id) => document.getElementById(id);
+         const [name, what] = ['name', 'what'].map((id) => el(id));
+         const text = document.querySelector('.text');
+         // Wholly within the card's text column, so nothing of it is clipped.
+         const inside = (e) => { const r = e.getBoundingClientRect(), c = text.getBoundingClientRect();
+           return r.left >= c.left && r.right <= c.right + 0.5 && r.top >= c.top && r.bottom <= c.bottom + 0.5; };
+         return { name: name.textContent, shortened: name.scrollWidth > name.clientWidth,
+                  phrase: [what.textContent, inside(what)], nameInside: inside(name) };`,
+      );
+      const phrase = request.kind === 'online' ? 'acaba de iniciar sesión.' : 'dice:';
+      assert.deepEqual(shown, { name: request.name, shortened, phrase: [phrase, true], nameInside: true }, js(request));
+    }
+    assert.equal(await program.stop(), 0);
+  });
+
+  // What a compositing desktop blends in, read from the card window's own pixels:
+  // the card opaque where its page puts it, one soft shadow beneath it that fades
+  // out before the window's edge (past it, it would be cut off), and the card's edge
+  // and shadow the same after the pointer passed over the card and its text changed
+  // (the engine draws a changed part of a transparent page over what was there).
+  test('the shadow of a card fades out inside its window and stays as drawn, at scale 1 and 2', async () => {
+    for (const s of [1, 2]) {
+      const program = await startApp({ env: s === 1 ? {} : { GDK_SCALE: String(s) } });
+      await show(program, message('ana', 'Ana García', 'Hola'), 'toast-0');
+      await atRest(program, 'toast-0');
+      const box = (selector) =>
+        program.evalIn('toast-0', `const r = document.querySelector(${js(selector)}).getBoundingClientRect();
+          return [r.left, r.top, r.right, r.bottom].map((v) => Math.round(v * ${s}));`);
+      const [left, top, right, bottom] = await box('#card');
+      const [midX, midY] = [Math.round((left + right) / 2), Math.round((top + bottom) / 2)];
+      const corner = 12 * s;
+      // Outside the card, and its round corners.
+      const edgePixels = (f) => {
+        const out = [];
+        for (let y = 0; y < f.height; y++) {
+          for (let x = 0; x < f.width; x++) {
+            const inside = x >= left && x < right && y >= top && y < bottom;
+            const nearCorner = (x < left + corner || x >= right - corner) && (y < top + corner || y >= bottom - corner);
+            if (!inside || nearCorner) out.push(f.pixel(x, y).join('.'));
+          }
+        }
+        return out;
+      };
+      const [{ id }] = await cardXWindows(program, 1);
+      const pixels = await watchWindowPixels(ctx.desktop, pixelsBin, id, path.join(ctx.tmp, 'pixels'));
+      try {
+        const alpha = (f, x, y) => f.pixel(x, y)[3];
+        const drawn = await pixels.until((f) => {
+          if (f.width !== 340 * s || f.height !== 112 * s) return `window of ${f.width} × ${f.height}`;
+          const card = [[midX, top], [midX, bottom - 1], [left, midY], [right - 1, midY]].map(([x, y]) => alpha(f, x, y));
+          if (card.some((a) => a !== 255)) return `card edges not opaque (yet): ${card}`;
+          // One shadow of its colour's alpha (0.28) at most, not several drawn over each other.
+          const below = alpha(f, midX, bottom);
+          if (below < 12 || below > 80) return `shadow beneath the card of alpha ${below}`;
+          let edge = 0;
+          for (let x = 0; x < f.width; x++) edge = Math.max(edge, alpha(f, x, 0), alpha(f, x, f.height - 1));
+          for (let y = 0; y < f.height; y++) edge = Math.max(edge, alpha(f, 0, y), alpha(f, f.width - 1, y));
+          return edge <= 2 ? null : `the shadow reaches the window's edge: alpha up to ${edge} there`;
+        }, `the card is drawn with its whole shadow at scale ${s}`);
+        const before = edgePixels(drawn);
+
+        // The pointer over the card and off it again, then a second message.
+        await passOver(program, 'toast-0');
+        assert.equal(await alert(program, message('ana', 'Ana García', 'Otra vez')), null);
+        await untilInPage(program, 'toast-0', `document.getElementById('badge').textContent === '2'`);
+        const badge = await box('#badge');
+        // On the badge's left padding, clear of its digit.
+        const [bx, by] = [badge[0] + 3 * s, Math.round((badge[1] + badge[3]) / 2)];
+        const after = await pixels.until((f) => {
+          const [r, g, b] = f.pixel(bx, by);
+          return r > 200 && g < 160 && b < 100 ? null : `no badge drawn yet at (${bx}, ${by}): ${[r, g, b]}`;
+        }, `the card shows the badge at scale ${s}`);
+        const changed = edgePixels(after).filter((p, i) => p !== before[i]).length;
+        assert.equal(changed, 0, `pixels of the card's edge and shadow changed at scale ${s}`);
+      } finally {
+        await pixels.stop();
+      }
+      assert.equal(await program.stop(), 0);
+    }
+  });
+
+  // ---- the program's dialogs and the cards ----
+
+  // Closes a dialog as its title bar's button does.
+  const dismiss = async (program, dialog) => ctx.desktop.x('wmctrl', '-i', '-c', dialog);
+
+  // [dialog, how the web application opens it from the main window, how the user
+  //  ends it: a print dialog prints, to a file]
+  const dialogs = [
+    [
+      'the permission dialog',
+      (program) => program.evalIn('main', 'navigator.geolocation.getCurrentPosition(() => {}, () => {}); return true;'),
+      dismiss,
+    ],
+    [
+      'the file chooser',
+      async (program, mainWindow) => {
+        // A file field the user clicks: the page may open the chooser only then.
+        await program.evalIn(
+          'main',
+          `const input = document.createElement('input');
+           input.type = 'file';
+           input.id = 'qv-test-file';
+           input.style.cssText = 'position: fixed; left: 20px; top: 20px; z-index: 9';
+           document.body.append(input);
+           return true;`,
+        );
+        await clickAt(ctx.desktop, program, '#qv-test-file', { xWindow: mainWindow });
+      },
+      dismiss,
+    ],
+    [
+      'the print dialog',
+      // The page's print() returns while the dialog waits for the user.
+      async (program) => assert.equal(await program.evalIn('main', 'window.print(); return 1;'), 1),
+      async (program, dialog, documents) => {
+        // The printer to a file (the only one here), then the dialog's default button.
+        const file = path.join(documents, 'salida.pdf');
+        const printed = () => fs.existsSync(file) && fs.readFileSync(file, 'latin1').trimEnd().endsWith('%%EOF');
+        const watch = fs.watch(documents);
+        try {
+          const done = new Promise((resolve) => watch.on('change', () => printed() && resolve()));
+          await ctx.desktop.x('xdotool', 'windowactivate', '--sync', dialog);
+          await ctx.desktop.x('xdotool', 'key', 'Down', 'Return');
+          await withTimeout(done, 20000, `the page printed to ${file}`);
+        } finally {
+          watch.close();
+        }
+        assert.match(fs.readFileSync(file, 'latin1'), /^%PDF-/);
+      },
+    ],
+  ];
+  for (const [name, open, end] of dialogs) {
+    test(`${name} comes above the cards, and meanwhile a click still closes a card`, async () => {
+      // The user's documents folder, where a print to a file goes.
+      const profile = ctx.profile();
+      const documents = path.join(ctx.tmp, `documents-${name.replaceAll(' ', '-')}`);
+      fs.mkdirSync(documents, { recursive: true });
+      fs.writeFileSync(path.join(profile.XDG_CONFIG_HOME, 'user-dirs.dirs'), `XDG_DOCUMENTS_DIR="${documents}"\n`);
+      const program = await startApp({ profile });
+      const mainWindow = await program.xWindow();
+      await show(program, message('ana', 'Ana García'), 'toast-0');
+      const known = new Set((await cardXWindows(program, 1)).map((w) => w.id)).add(mainWindow);
+      await open(program, mainWindow);
+      const windows = await ctx.desktop.waitForClientWindows(
+        (ws) => ws.some((w) => w.pid === program.pid && !known.has(w.id)),
+        10000,
+        `${name} to be managed`,
+      );
+      const dialog = windows.find((w) => w.pid === program.pid && !known.has(w.id)).id;
+      assert.match(await ctx.desktop.x('xprop', '-id', dialog, '_NET_WM_WINDOW_TYPE'), /_NET_WM_WINDOW_TYPE_DIALOG/);
+      // A card that comes while the dialog is open goes below it too.
+      await show(program, message('luis', 'Luis Martín'), 'toast-1');
+      const cards = (await cardXWindows(program, 2)).map((w) => w.id);
+      await ctx.desktop.waitForStacking(
+        (ids) => cards.every((c) => ids.includes(c) && ids.indexOf(c) < ids.indexOf(dialog)),
+        10000,
+        `${name} (${dialog}) above the cards ${cards}`,
+      );
+      // The real pointer on a card's close button: the dialog keeps none of it.
+      await clickAt(ctx.desktop, program, '#close', { label: 'toast-0' });
+      await gone(program, 'toast-0');
+      assert.ok((await ctx.desktop.stacking()).includes(dialog), `${name} still open`);
+
+      await end(program, dialog, documents);
+      await ctx.desktop.waitForClientWindows((ws) => !ws.some((w) => w.id === dialog), 10000, `${name} closed`);
+      // Back above other windows.
+      const [card] = await cardXWindows(program, 1);
+      await ctx.desktop.waitForState(card.id, (state) => state.includes('_NET_WM_STATE_ABOVE'), 10000, 'the card above others again');
+      assert.deepEqual(await cardLabels(program), ['toast-1']);
+      assert.equal(await program.stop(), 0);
+    });
+  }
 });

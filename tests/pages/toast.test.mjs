@@ -81,7 +81,7 @@ function drawn(page) {
 
 // Lets the entrance animation end now instead of waiting for it.
 function finishEntrance(page) {
-  return page.evaluate(() => document.getElementById("card").getAnimations().forEach((a) => a.finish()));
+  return page.evaluate(() => document.querySelector(".content").getAnimations().forEach((a) => a.finish()));
 }
 
 describe("page source", () => {
@@ -148,13 +148,34 @@ describe("document", () => {
       ["img", 16, 16],
     ]);
     const bar = await box("#bar");
-    assert.deepEqual([bar.x, bar.bottom, bar.width, bar.height], [card.x + 1, card.bottom - 1, card.width - 2, 3]);
-    // A name too long for the line gives way: the phrase stays whole and inside the card.
+    // Along the bottom edge, between the round corners.
+    assert.deepEqual([bar.x, bar.bottom, bar.width, bar.height], [card.x + 12, card.bottom - 1, card.width - 24, 3]);
+    // The shadow stays within the body's padding, the transparent margin of the window.
+    const reach = await page.evaluate(() => {
+      const [x, y, blur, spread] = getComputedStyle(document.getElementById("card"))
+        .boxShadow.match(/-?[\d.]+px/g)
+        .map(parseFloat);
+      const pad = parseFloat(getComputedStyle(document.body).paddingTop);
+      return { pad, top: blur + spread - y, bottom: blur + spread + y, left: blur + spread - x, right: blur + spread + x };
+    });
+    for (const side of ["top", "bottom", "left", "right"]) assert.ok(reach[side] <= reach.pad, `${side}: ${JSON.stringify(reach)}`);
+    // What changes (hover, focus, entrance, content) is drawn within .inner, clear of
+    // the card's round corners and shadow.
+    const inner = await box(".inner");
+    assert.deepEqual([inner.x - card.x, inner.y - card.y, card.right - inner.right, card.bottom - inner.bottom], [5, 5, 5, 5]);
+    for (const sel of ["#close", "#av", "#name", "#what"]) {
+      const r = await box(sel);
+      assert.ok(r.x >= inner.x && r.y >= inner.y && r.right <= inner.right && r.bottom <= inner.bottom, `${sel} inside .inner`);
+    }
+    // A name too long for a line of its own gives way there; the phrase follows whole
+    // on the next line, inside the card.
     const what = await box("#what");
     const name = await box("#name");
+    assert.equal(await page.locator("#name").evaluate((e) => e.scrollWidth > e.clientWidth), true, "shortened");
+    assert.ok(name.right <= card.right - 12, `name ends at ${name.right}`);
     assert.ok(what.right <= card.right - 12, `phrase ends at ${what.right}`);
-    assert.ok(name.right < what.left, "the name comes first, then a blank");
-    assert.ok(Math.abs(name.top - what.top) < 2, "one line");
+    assert.ok(what.top >= name.bottom - 0.5, "the phrase on the next line");
+    assert.ok(what.bottom <= card.bottom - 1, `phrase ends at ${what.bottom}`);
 
     // A long message: two lines at most, cut, long words broken.
     await page.evaluate((text) => window.qvUpdate({ kind: "message", name: "Ana", text, count: 4 }), `Hola ${long} adiós`);
@@ -169,6 +190,30 @@ describe("document", () => {
     const [msgName, badge, msgWhat] = [await box("#name"), await box("#badge"), await box("#what")];
     assert.ok(msgName.right < badge.left && badge.right < msgWhat.left, "name, badge, blank, phrase");
   });
+
+  // [kind, name]: each fits on its line, beside its phrase or above the rest of it.
+  const fitting = [
+    ["online", "Luis Martín"],
+    ["message", "Luis Martín"],
+    ["online", "Maximiliano Alejandro"],
+    ["message", "Maximiliano Alejandro"],
+  ];
+  for (const [kind, name] of fitting) {
+    test(`a name that fits is shown whole: ${kind} card of ${name}`, LIMIT, async (t) => {
+      const { page } = await setup(t, { payload: toast({ kind, name, count: 3 }) });
+      await finishEntrance(page);
+      const shown = await page.evaluate(() => {
+        const $ = (id) => document.getElementById(id);
+        const text = document.querySelector(".text").getBoundingClientRect();
+        const inside = (e) => {
+          const r = e.getBoundingClientRect();
+          return r.left >= text.left && r.right <= text.right + 0.5 && r.top >= text.top && r.bottom <= text.bottom + 0.5;
+        };
+        return { cut: $("name").scrollWidth > $("name").clientWidth, inside: ["name", "what"].map((id) => inside($(id))) };
+      });
+      assert.deepEqual(shown, { cut: false, inside: [true, true] });
+    });
+  }
 
   const CARD_FONT = '"Segoe UI", system-ui, sans-serif';
   test("key styles", LIMIT, async (t) => {
@@ -185,11 +230,12 @@ describe("document", () => {
       ["#line", "boxSizing", "border-box"],
       ["#card", "borderRadius", "12px"],
       ["#card", "cursor", "pointer"],
-      ["#card", "overflow", "hidden"],
+      [".inner", "overflow", "hidden"],
       ["#card", "border", "1px solid rgb(186, 230, 253)"],
       ["#card", "backgroundImage", "linear-gradient(rgb(255, 255, 255), rgb(240, 249, 255))"],
-      ["#card", "boxShadow", "rgba(3, 105, 161, 0.28) 0px 4px 14px 0px"],
-      [".head", "padding", "6px 6px 0px 10px"],
+      ["#card", "boxShadow", "rgba(3, 105, 161, 0.28) 0px 1px 5px 0px"],
+      ["#card", "outlineStyle", "none"],
+      [".head", "padding", "2px 2px 0px 6px"],
       [".head", "gap", "6px"],
       [".head", "fontSize", "12px"],
       [".head", "color", "rgb(3, 105, 161)"],
@@ -201,7 +247,7 @@ describe("document", () => {
       ["#close", "fontSize", "16px"],
       ["#close", "lineHeight", "16px"],
       [".main", "gap", "10px"],
-      [".main", "padding", "4px 12px 10px"],
+      [".main", "padding", "4px 8px 6px"],
       ["#av", "borderRadius", "10px"],
       ["#av", "border", `3px solid ${ONLINE_RING}`],
       ["#av", "flexShrink", "0"],
@@ -228,7 +274,7 @@ describe("document", () => {
       ["#badge", "color", "rgb(255, 255, 255)"],
       ["#badge", "backgroundColor", "rgb(249, 115, 22)"],
       ["#badge", "verticalAlign", "1px"],
-      ["#bar", "position", "absolute"],
+      [".track", "position", "absolute"],
       ["#bar", "backgroundColor", ONLINE_RING],
     ];
     const actual = await page.evaluate(
@@ -245,14 +291,18 @@ describe("document", () => {
     const { page } = await setup(t, { payload: toast() });
     const style = (sel, props) =>
       page.locator(sel).evaluate((e, ps) => ps.map((p) => getComputedStyle(e)[p]), props);
+    const HOVER_TINT = "rgba(14, 165, 233, 0.07)";
     await page.hover("#av");
-    assert.deepEqual(await style("#card", ["borderTopColor"]), [MESSAGE_RING]);
+    assert.deepEqual(await style(".inner", ["backgroundColor"]), [HOVER_TINT]);
     assert.deepEqual(await style("#close", ["backgroundColor"]), ["rgba(0, 0, 0, 0)"]);
     await page.hover("#close");
     assert.deepEqual(await style("#close", ["backgroundColor", "color"]), ["rgb(224, 242, 254)", "rgb(15, 23, 42)"]);
     await page.mouse.move(0, 0);
-    assert.deepEqual(await style("#card", ["borderTopColor"]), ["rgb(186, 230, 253)"]);
+    assert.deepEqual(await style(".inner", ["backgroundColor"]), ["rgba(0, 0, 0, 0)"]);
+    // The card's own focus ring is drawn inside its edge.
     await page.keyboard.press("Tab");
+    assert.deepEqual(await style(".inner", ["boxShadow"]), [`${DEFAULT_FILL} 0px 0px 0px 2px inset`]);
+    assert.deepEqual(await style("#card", ["outlineStyle"]), ["none"]);
     await page.keyboard.press("Tab");
     assert.deepEqual(await style("#close", ["outlineStyle", "outlineWidth", "outlineColor"]), ["solid", "2px", DEFAULT_FILL]);
   });
@@ -271,8 +321,8 @@ describe("document", () => {
   for (const [reducedMotion, frames, timing] of motion) {
     test(`entrance with reduced motion ${reducedMotion}`, LIMIT, async (t) => {
       const { page } = await setup(t, { payload: toast(), reducedMotion });
-      const anims = await page.locator("#card").evaluate((card) =>
-        card.getAnimations().map((a) => ({
+      const anims = await page.locator(".content").evaluate((content) =>
+        content.getAnimations().map((a) => ({
           frames: a.effect.getKeyframes().map((k) => [k.offset, k.transform, k.opacity, k.easing]),
           timing: a.effect.getTiming().duration,
         })),
@@ -430,7 +480,7 @@ describe("redraw", () => {
       const got = await drawn(page);
       const picked = Object.fromEntries(Object.keys(expected).map((k) => [k, got[k]]));
       assert.deepEqual(picked, expected, JSON.stringify(payload));
-      assert.deepEqual(await page.locator("#card").evaluate((c) => c.getAnimations().length), 0);
+      assert.deepEqual(await page.evaluate(() => document.getAnimations().filter((a) => a instanceof CSSAnimation).length), 0);
     }
     assert.deepEqual(await sent(), []);
   });

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "browser_profile.h"
+#include "dialog_stacking.h"
 #include "icon_list.h"
 #include "local_scheme.h"
 #include "sni_tray.h"
@@ -119,6 +120,7 @@ Result<void> GtkShell::start() {
 #endif
   g_object_unref(data_manager);
 
+  dialogs_on_top_ = std::make_unique<DialogsOnTop>();
   register_local_scheme(context_, config_.local_pages);
   enable_spell_checking(context_, config_.spelling_languages, user_locales_);
   prefer_spanish(context_);

@@ -30,6 +30,7 @@ inline constexpr const char* kShellWorldName = "qorva-shell";
 inline constexpr const char* kOpenLinksCommand = "qv_open_external";
 
 class GtkShell;
+class DialogsOnTop;
 
 class GtkWebWindow final : public Window {
  public:
@@ -191,6 +192,7 @@ class GtkShell final : public Shell {
   CommandHandler handler_;
   WindowEventFn event_hook_;
   WebKitWebContext* context_ = nullptr;
+  std::unique_ptr<DialogsOnTop> dialogs_on_top_;
   std::map<std::string, std::unique_ptr<GtkWebWindow>, std::less<>> windows_;
   std::map<std::string, std::unique_ptr<TrayIcon>, std::less<>> trays_;
   WorkerPool workers_;

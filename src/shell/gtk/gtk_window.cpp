@@ -4,12 +4,15 @@
 #include <string>
 
 #include "context_menu.h"
+#include "dialog_stacking.h"
 #include "drop_guard.h"
 #include "gtk_shell.h"
 #include "icon_list.h"
 #include "load_failure.h"
+#include "print_dialog.h"
 #include "scripts.h"
 #include "shell/page_address.h"
+#include "text_scale.h"
 #include "unhandled_keys.h"
 
 #include "config.h"
@@ -97,8 +100,13 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowOptions& options)
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
+  if (!options.text_scaled) keep_designed_size(view_);
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  // A group of its own: a modal dialog of another window leaves this one usable.
+  GtkWindowGroup* group = gtk_window_group_new();
+  gtk_window_group_add_window(group, window_);
+  g_object_unref(group);
   gtk_window_set_title(window_, options.title.c_str());
   gtk_window_set_default_size(window_, options.width, options.height);
   if (options.min_width > 0 || options.min_height > 0) {
@@ -112,7 +120,7 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowOptions& options)
   if (!options.resizable)
     gtk_widget_set_size_request(GTK_WIDGET(view_), options.width, options.height);
   gtk_window_set_decorated(window_, options.decorated);
-  gtk_window_set_keep_above(window_, options.always_on_top);
+  if (options.always_on_top) keep_above_others(window_);
   gtk_window_set_skip_taskbar_hint(window_, options.skip_taskbar);
   gtk_window_set_skip_pager_hint(window_, options.skip_taskbar);
   gtk_window_set_focus_on_map(window_, options.focus_on_show);
@@ -152,6 +160,7 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowOptions& options)
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission), this);
+  print_without_waiting(view_, window_);
   watch_unhandled_keys(shell, *this);
   follow_link_rules_in_menus(*this, shell);
   // Dropped files are for the web application's own pages, as the desktop's other powers are.

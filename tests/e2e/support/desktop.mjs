@@ -277,6 +277,31 @@ export function whenFileSays(file, check, ms, what) {
   return withTimeout(found, ms, what).finally(() => watcher?.close());
 }
 
+// Resolves with read()'s value once `predicate` accepts it, reading again whenever
+// `property` of the root window (or of the window `id`) changes.
+async function whenPropertyChanges(env, id, property, read, predicate, ms, what) {
+  const target = id === null ? ['-root'] : ['-id', id];
+  const spy = spawn('xprop', ['-spy', ...target, '-notype', property], { env, stdio: ['ignore', 'pipe', 'ignore'] });
+  try {
+    const deadline = Date.now() + ms;
+    const changes = (async function* () {
+      for await (const chunk of spy.stdout) yield chunk;
+    })();
+    for (;;) {
+      const last = await read();
+      if (predicate(last)) return last;
+      const left = deadline - Date.now();
+      if (left <= 0) throw new Error(`waiting for ${what}: last ${JSON.stringify(last)}`);
+      let timer;
+      const timeout = new Promise((resolve) => { timer = setTimeout(resolve, left); });
+      await Promise.race([changes.next(), timeout]);
+      clearTimeout(timer);
+    }
+  } finally {
+    spy.kill();
+  }
+}
+
 // ---- the desktop ----
 
 export const TRAY_WATCHER = 'org.kde.StatusNotifierWatcher';
@@ -593,30 +618,28 @@ export async function startDesktop({ tmp, screen = '1280x1024x24', tray = true, 
       },
       // Resolves with the managed windows once `predicate(windows)` holds, checking
       // again whenever the window manager changes its client list.
-      async waitForClientWindows(predicate, ms = 10000, what = 'the managed windows') {
-        const spy = spawn('xprop', ['-spy', '-root', '-notype', '_NET_CLIENT_LIST'], {
-          env,
-          stdio: ['ignore', 'pipe', 'ignore'],
-        });
-        try {
-          let last = [];
-          const deadline = Date.now() + ms;
-          const changes = (async function* () {
-            for await (const chunk of spy.stdout) yield chunk;
-          })();
-          for (;;) {
-            last = await this.clientWindows();
-            if (predicate(last)) return last;
-            const left = deadline - Date.now();
-            if (left <= 0) throw new Error(`waiting for ${what}: last ${JSON.stringify(last)}`);
-            let timer;
-            const timeout = new Promise((resolve) => { timer = setTimeout(resolve, left); });
-            await Promise.race([changes.next(), timeout]);
-            clearTimeout(timer);
-          }
-        } finally {
-          spy.kill();
-        }
+      waitForClientWindows(predicate, ms = 10000, what = 'the managed windows') {
+        return whenPropertyChanges(env, null, '_NET_CLIENT_LIST', () => this.clientWindows(), predicate, ms, what);
+      },
+      // The managed windows' ids, bottom to top, as the window manager stacks them.
+      async stacking() {
+        const { stdout } = await execFileP('xprop', ['-root', '-notype', '_NET_CLIENT_LIST_STACKING'], { env });
+        return stdout.match(/0x[0-9a-f]+/gi) ?? [];
+      },
+      // Resolves with the stacking once `predicate(ids)` holds, checking again
+      // whenever the window manager restacks.
+      waitForStacking(predicate, ms = 10000, what = 'a stacking of the windows') {
+        return whenPropertyChanges(env, null, '_NET_CLIENT_LIST_STACKING', () => this.stacking(), predicate, ms, what);
+      },
+      // The window manager's states of a client window (_NET_WM_STATE_ABOVE...).
+      async state(id) {
+        const { stdout } = await execFileP('xprop', ['-id', id, '-notype', '_NET_WM_STATE'], { env });
+        return stdout.match(/_NET_WM_STATE_[A-Z_]+/g) ?? [];
+      },
+      // Resolves with the states once `predicate(states)` holds, checking again
+      // whenever they change.
+      waitForState(id, predicate, ms = 10000, what = `a state of ${id}`) {
+        return whenPropertyChanges(env, id, '_NET_WM_STATE', () => this.state(id), predicate, ms, what);
       },
       // Frame sizes the window manager put around a client window.
       async frameExtents(id) {

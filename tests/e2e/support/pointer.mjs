@@ -2,16 +2,17 @@
 // coordinates become screen coordinates through the window's place and frame.
 const js = (value) => JSON.stringify(value);
 
-// Screen point of the viewport point (x, y) of the page of `label`.
-export async function screenPoint(desktop, program, label, { x, y }) {
-  const [info, frame] = await Promise.all([program.windowInfo(label), frameOf(desktop, program, label)]);
+// Screen point of the viewport point (x, y) of the page of `label`. `xWindow`: the
+// main window's X window, for when the program has other windows as well.
+export async function screenPoint(desktop, program, label, { x, y }, { xWindow } = {}) {
+  const [info, frame] = await Promise.all([program.windowInfo(label), frameOf(desktop, program, label, xWindow)]);
   return { x: Math.round(info.x + frame.left + x), y: Math.round(info.y + frame.top + y) };
 }
 
-async function frameOf(desktop, program, label) {
+async function frameOf(desktop, program, label, xWindow) {
   // Only decorated windows have a frame; the main window is the one the tests aim at.
   if (label !== 'main') return { left: 0, top: 0 };
-  return desktop.frameExtents(await program.xWindow());
+  return desktop.frameExtents(xWindow ?? (await program.xWindow()));
 }
 
 // The viewport box of the element that `selector` finds, scrolled into view first.
@@ -32,7 +33,7 @@ export const centre = (box) => ({ x: box.x + box.width / 2, y: box.y + box.heigh
 // page sees it there (a `:hover` that holds, or the mouseover that makes it hold).
 // `find` is a script expression for the element, for elements a selector cannot
 // reach (inside a shadow root, say).
-export async function pointAt(desktop, program, selector, { label = 'main', find } = {}) {
+export async function pointAt(desktop, program, selector, { label = 'main', find, xWindow } = {}) {
   const element = find ?? `document.querySelector(${js(selector)})`;
   const box = await program.evalIn(
     label,
@@ -42,7 +43,7 @@ export async function pointAt(desktop, program, selector, { label = 'main', find
      const r = el.getBoundingClientRect();
      return { x: r.left, y: r.top, width: r.width, height: r.height };`,
   );
-  const at = await screenPoint(desktop, program, label, centre(box));
+  const at = await screenPoint(desktop, program, label, centre(box), { xWindow });
   // Either the pointer is already there when this runs, or it arrives later.
   const over = program.evalIn(
     label,
