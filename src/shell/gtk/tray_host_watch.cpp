@@ -5,8 +5,6 @@
 namespace qv::shell::gtk {
 namespace {
 
-constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
-constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
 constexpr const char* kProperty = "IsStatusNotifierHostRegistered";
 constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
 

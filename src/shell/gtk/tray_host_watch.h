@@ -9,6 +9,10 @@
 
 namespace qv::shell::gtk {
 
+// Where tray items register and hosts announce themselves.
+inline constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+inline constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
+
 class TrayHostWatch {
  public:
   // on_change: the answer changed, the first one included.

@@ -100,6 +100,11 @@ export async function connectBus(address) {
   return bus;
 }
 
+// Asks the bus itself to deliver what `rule` matches.
+export function addMatch(bus, rule) {
+  return busCall(bus, 'AddMatch', 's', [rule]);
+}
+
 function busCall(bus, member, signature, body) {
   return bus.call(
     new Message({

@@ -2,7 +2,7 @@
 // builds only) over the desktop's private session bus.
 import fs from 'node:fs';
 import dbus from 'dbus-next';
-import { nameOwner, pidOfName, waitForNameGone, waitForNameOwner } from './desktop.mjs';
+import { addMatch, nameOwner, pidOfName, waitForNameGone, waitForNameOwner } from './desktop.mjs';
 import { endLeader, exitOf, reapGroup, spawnTracked, stopGroup, unlessExits, whenFound, withTimeout } from './procs.mjs';
 
 const { Message } = dbus;
@@ -47,16 +47,7 @@ async function hookSignals(desktop) {
     log.push({ sender: msg.sender, member: msg.member, label, value });
     for (const w of log.waiters) w();
   });
-  await desktop.bus.call(
-    new Message({
-      destination: 'org.freedesktop.DBus',
-      path: '/org/freedesktop/DBus',
-      interface: 'org.freedesktop.DBus',
-      member: 'AddMatch',
-      signature: 's',
-      body: [`type='signal',interface='${HOOKS.iface}'`],
-    }),
-  );
+  await addMatch(desktop.bus, `type='signal',interface='${HOOKS.iface}'`);
   return log;
 }
 

@@ -3,7 +3,7 @@
 // chooses entries, and records the signals of both, in arrival order.
 import dbus from 'dbus-next';
 import { spawnTracked, stopGroup, unlessExits, whenFound, withTimeout } from './procs.mjs';
-import { TRAY_WATCHER, connectBus, nameOwner, waitForNameOwner } from './desktop.mjs';
+import { TRAY_WATCHER, addMatch, connectBus, nameOwner, waitForNameOwner } from './desktop.mjs';
 
 const { Message, Variant } = dbus;
 const ITEM_IFACE = 'org.kde.StatusNotifierItem';
@@ -58,16 +58,7 @@ export async function startMinimalWatcher(desktop) {
   const bus = await connectBus(desktop.busAddress);
   const items = [];
   const hosts = new Set();
-  await bus.call(
-    new Message({
-      destination: 'org.freedesktop.DBus',
-      path: '/org/freedesktop/DBus',
-      interface: 'org.freedesktop.DBus',
-      member: 'AddMatch',
-      signature: 's',
-      body: ["type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',member='NameOwnerChanged'"],
-    }),
-  );
+  await addMatch(bus, "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',member='NameOwnerChanged'");
   bus.on('message', (msg) => {
     if (msg.member !== 'NameOwnerChanged' || msg.sender !== 'org.freedesktop.DBus') return;
     const [name, , owner] = msg.body;
