@@ -1,9 +1,11 @@
 #include "app_settings.h"
 
+#include <cctype>
 #include <charconv>
 
 #include "config.h"
 #include "resources.h"
+#include "shell/page_address.h"
 #include "shell/program_icon.h"
 
 namespace qv {
@@ -59,6 +61,18 @@ std::vector<std::string> AppSettings::server_base_addresses() const {
 
 std::vector<std::string> AppSettings::remote_page_patterns() const {
   return {"https://" + hosts.primary + "/*", "https://" + hosts.secondary + "/*"};
+}
+
+std::optional<std::size_t> server_of(const ServerHosts& hosts, std::string_view url) {
+  auto address = shell::parse_page_address(url);
+  if (!address || address->scheme != "https" || address->port != -1) return std::nullopt;
+  auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  if (address->host == lower(hosts.primary)) return 0;
+  if (address->host == lower(hosts.secondary)) return 1;
+  return std::nullopt;
 }
 
 AppSettings make_settings(ServerHosts hosts, bool with_icon) {

@@ -17,6 +17,11 @@ struct ServerHosts {
   std::string secondary;
 };
 
+// Which of the two servers a page address belongs to: 0 the primary, 1 the
+// secondary (https at the default port, as the access rules take them); none for
+// any other page.
+std::optional<std::size_t> server_of(const ServerHosts& hosts, std::string_view url);
+
 struct SemanticVersion {
   unsigned major = 0;
   unsigned minor = 0;

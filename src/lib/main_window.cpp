@@ -4,7 +4,6 @@
 #include "put_away.h"
 #include "resources.h"
 #include "server_page_failure.h"
-#include "shell/page_address.h"
 
 namespace qv {
 namespace {
@@ -71,9 +70,7 @@ void quit_program(shell::Shell& shell) {
 }
 
 bool shows_server_page(shell::Window& window, const ServerHosts& hosts) {
-  auto page = shell::parse_page_address(window.url());
-  return page && page->scheme == "https" && page->port == -1 &&
-         (page->host == hosts.primary || page->host == hosts.secondary);
+  return server_of(hosts, window.url()).has_value();
 }
 
 void on_window_event(shell::Shell& shell, shell::WindowEvent& event) {

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "main_window.h"
-#include "shell/page_address.h"
 
 namespace qv {
 namespace {
@@ -14,21 +12,6 @@ namespace {
 // two servers, so the address cannot point it anywhere.
 constexpr std::array<std::string_view, 2> kServerNames = {"primary", "secondary"};
 constexpr std::string_view kFailedKey = "?failed=";
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-// 0 for the primary, 1 for the secondary, none for a page of anything else.
-std::optional<std::size_t> server_of(const ServerHosts& hosts, std::string_view url) {
-  auto address = shell::parse_page_address(url);
-  if (!address || address->scheme != "https" || address->port != -1) return std::nullopt;
-  if (address->host == lower(hosts.primary)) return 0;
-  if (address->host == lower(hosts.secondary)) return 1;
-  return std::nullopt;
-}
 
 // The servers a connection page address names as failed; none for other pages.
 std::array<bool, 2> named_failed(std::string_view shown) {

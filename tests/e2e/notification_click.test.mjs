@@ -5,9 +5,9 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import dbus from 'dbus-next';
-import { useDesktop } from './support/fixture.mjs';
+import { coverMainWindow, useDesktop } from './support/fixture.mjs';
 import { programMissing } from './support/program.mjs';
-import { spawnTracked, stopGroup, unlessExits, withTimeout } from './support/procs.mjs';
+import { withTimeout } from './support/procs.mjs';
 
 const { Message } = dbus;
 const HINT_SUMMARY = 'Qorva Messenger sigue abierto';
@@ -103,14 +103,7 @@ describe('clicking a notification', { skip: programMissing() ?? false, timeout: 
       {
         name: 'behind another window',
         async arrange() {
-          const other = spawnTracked('xmessage', 'xmessage', ['Otra ventana'], { env: ctx.desktop.peerEnv });
-          t.after(() => stopGroup(other, 3000));
-          await unlessExits(
-            other,
-            program.waitForWindow('main', (i) => !i.focused, { what: 'unfocused' }),
-            'the main window lost the focus',
-          );
-          return () => stopGroup(other, 3000);
+          return coverMainWindow(ctx, program, t);
         },
       },
     ];

@@ -5,9 +5,8 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, describe, test } from 'node:test';
 import { startDesktop } from './support/desktop.mjs';
-import { useDesktop } from './support/fixture.mjs';
+import { coverMainWindow, useDesktop } from './support/fixture.mjs';
 import { programMissing, startProgram } from './support/program.mjs';
-import { spawnTracked, stopGroup, unlessExits } from './support/procs.mjs';
 import { TrayHost, entryOf } from './support/tray-host.mjs';
 
 const HINT_SUMMARY = 'Qorva Messenger sigue abierto';
@@ -99,14 +98,7 @@ describe('notifications', { skip: programMissing() ?? false, timeout: 180000 }, 
         name: 'behind another window',
         async arrange() {
           // A new window takes the focus from ours.
-          const other = spawnTracked('xmessage', 'xmessage', ['Otra ventana'], { env: ctx.desktop.peerEnv });
-          t.after(() => stopGroup(other, 3000));
-          await unlessExits(
-            other,
-            program.waitForWindow('main', (i) => !i.focused, { what: 'unfocused' }),
-            'the main window lost the focus',
-          );
-          return () => stopGroup(other, 3000);
+          return coverMainWindow(ctx, program, t);
         },
       },
       {

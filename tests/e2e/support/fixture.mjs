@@ -7,7 +7,7 @@ import { after, afterEach, before } from 'node:test';
 import { startServers } from '../../../demo/servers.mjs';
 import { startDesktop, waitForNameGone } from './desktop.mjs';
 import { APP_ID, HOOKS, launch, programConfig, startProgram } from './program.mjs';
-import { endLeader } from './procs.mjs';
+import { endLeader, spawnTracked, stopGroup, unlessExits } from './procs.mjs';
 
 // With `cleanEach`, every test starts with no program running, whatever the one
 // before it left behind. `desktop`: options of startDesktop (its `tray`).
@@ -82,4 +82,17 @@ export function useDesktop({ cleanEach = false, desktop = {} } = {}) {
 // The main window's data folder of a profile.
 export function appData(profile) {
   return path.join(profile.XDG_DATA_HOME, APP_ID);
+}
+
+// Opens another program's window over the main window, which loses the focus to it;
+// resolves with the function that closes it again (also closed when test `t` ends).
+export async function coverMainWindow(ctx, program, t) {
+  const other = spawnTracked('xmessage', 'xmessage', ['Otra ventana'], { env: ctx.desktop.peerEnv });
+  t.after(() => stopGroup(other, 3000));
+  await unlessExits(
+    other,
+    program.waitForWindow('main', (i) => !i.focused, { what: 'unfocused' }),
+    'the main window lost the focus',
+  );
+  return () => stopGroup(other, 3000);
 }
