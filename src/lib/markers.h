@@ -10,8 +10,9 @@ namespace qv {
 inline constexpr const char* kAutostartDefaultMarker = "autostart-default";
 inline constexpr const char* kTrayHintMarker = "tray-hint-shown";
 
-// True exactly when the marker did not exist before; the call then creates it
-// (content "1"). Failures to create the folder or the file are ignored.
+// True exactly when the marker did not exist before (a file counts only when it
+// holds "1"); the call then writes it, atomically. Failures to create the folder
+// or the file are ignored.
 bool first_time(const std::optional<std::filesystem::path>& data_dir, const std::string& name);
 
 }  // namespace qv

@@ -8,6 +8,7 @@
 #include "markers.h"
 #include "put_away.h"
 #include "resources.h"
+#include "shell/temp_files.h"
 #include "shipped_pages.h"
 #include "tray.h"
 
@@ -37,6 +38,9 @@ bool is_minimized_start(const std::vector<std::string>& args) {
 
 Result<void> set_up(shell::Shell& shell, const AppSettings& settings,
                     const std::vector<std::string>& args) {
+  // Only this instance writes the state files, and it has written none yet: what a
+  // killed writer left beside them goes.
+  if (auto dir = shell.app_data_dir()) (void)shell::remove_stale_temp_files(*dir);
   if (first_time(shell.app_data_dir(), kAutostartDefaultMarker)) {
     (void)shell.autostart().enable();
   }

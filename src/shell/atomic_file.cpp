@@ -1,13 +1,15 @@
 #include "shell/atomic_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <random>
-#include <sstream>
+
+#include "shell/temp_files.h"
 
 namespace qv::shell {
 namespace {
@@ -31,12 +33,20 @@ struct Fd {
 std::string temp_name(const std::string& base) {
   static std::atomic<unsigned> counter{0};
   thread_local std::mt19937 rng{std::random_device{}()};
-  std::ostringstream name;
-  name << '.' << base << ".tmp-" << ::getpid() << '-' << counter++ << '-' << std::hex << rng();
-  return name.str();
+  return temp_file_name(base, current_pid(), counter++, static_cast<std::uint32_t>(rng()));
 }
 
 }  // namespace
+
+bool process_alive(std::uint64_t pid) {
+  if (pid == 0 || pid > static_cast<std::uint64_t>(INT32_MAX)) return false;
+  // EPERM: it runs, as another user.
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+std::uint64_t current_pid() {
+  return static_cast<std::uint64_t>(::getpid());
+}
 
 Result<void> write_file_atomically(const std::filesystem::path& path, const std::string& bytes) {
   const auto dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");

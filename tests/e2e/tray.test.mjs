@@ -1,6 +1,7 @@
 // The tray icon and its menu, driven as a panel drives them: through the watcher,
 // the item's properties and methods and the exported menu.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -29,9 +30,9 @@ describe('tray icon and menu', { skip: programMissing() ?? false, timeout: 24000
   const ctx = useDesktop({ cleanEach: true });
   const primaryPage = () => `https://${ctx.hosts.primary}/`;
 
-  // A program on a fresh profile, its page loaded, and a panel's view of its item.
-  async function startWithTray(options = {}) {
-    const profile = ctx.profile();
+  // A program on a fresh profile (or the one given), its page loaded, and a panel's
+  // view of its item.
+  async function startWithTray(options = {}, profile = ctx.profile()) {
     const program = await ctx.start({ env: profile, ...options });
     const host = await TrayHost.connect(ctx.desktop);
     try {
@@ -202,6 +203,23 @@ describe('tray icon and menu', { skip: programMissing() ?? false, timeout: 24000
     await item.click(id);
     await waitForAutostart(profile, true);
     assert.equal(await toggleState(item), 1);
+  });
+
+  test('after a kill mid-write: an empty marker is no marker, and the stale temporary files go', async (t) => {
+    const profile = ctx.profile();
+    const data = appData(profile);
+    fs.mkdirSync(data, { recursive: true });
+    fs.writeFileSync(path.join(data, 'autostart-default'), '');
+    // Written by a process that has ended, in this naming and in the earlier one.
+    const gone = spawnSync('true').pid;
+    const stale = [`.window-state.json.tmp-${gone}-0-1f`, `..window-state.json.tmp-${gone}-3-a0`];
+    for (const name of stale) fs.writeFileSync(path.join(data, name), '{"main":');
+
+    const { host } = await startWithTray({}, profile);
+    t.after(() => host.close());
+    await waitForAutostart(profile, true);
+    assert.equal(fs.readFileSync(path.join(data, 'autostart-default'), 'utf8'), '1');
+    assert.deepEqual(fs.readdirSync(data).filter((n) => n.includes('.tmp-')), []);
   });
 
   test('"Salir" stores the geometry and ends with 0, taking the item along', async (t) => {

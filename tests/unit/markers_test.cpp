@@ -31,13 +31,11 @@ TEST(FirstTime, TrueOnceThenTheMarkerHoldsOne) {
   EXPECT_FALSE(first_time(data, kTrayHintMarker));
 }
 
-TEST(FirstTime, AnyExistingEntryOfThatNameCounts) {
+TEST(FirstTime, AnyOtherEntryOfThatNameCounts) {
   struct Case {
     const char* name;
     void (*make)(const fs::path&);
   } cases[] = {
-      {"file with other content", [](const fs::path& p) { std::ofstream(p) << "anything"; }},
-      {"empty file", [](const fs::path& p) { std::ofstream{p}; }},
       {"folder", [](const fs::path& p) { fs::create_directory(p); }},
       {"dangling link", [](const fs::path& p) { fs::create_symlink(p.string() + "-gone", p); }},
   };
@@ -48,6 +46,20 @@ TEST(FirstTime, AnyExistingEntryOfThatNameCounts) {
     c.make(marker);
     EXPECT_FALSE(first_time(dir.path(), kTrayHintMarker));
     EXPECT_FALSE(fs::exists(fs::path(marker.string() + "-gone")));
+  }
+}
+
+// What a write killed half-way leaves is no marker: the action is still due.
+TEST(FirstTime, AFileCountsOnlyWhenItHoldsOne) {
+  for (const char* content : {"", "0", "11", "1\n", "anything"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(content)));
+    TempDir dir;
+    const auto marker = dir.path() / kAutostartDefaultMarker;
+    write_file(marker, content);
+    EXPECT_TRUE(first_time(dir.path(), kAutostartDefaultMarker));
+    EXPECT_EQ(read_file(marker), "1");
+    EXPECT_FALSE(first_time(dir.path(), kAutostartDefaultMarker));
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{kAutostartDefaultMarker});
   }
 }
 

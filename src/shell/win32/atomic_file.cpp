@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <random>
-#include <sstream>
 
+#include "shell/temp_files.h"
 #include "wide.h"
 
 namespace qv::shell {
@@ -14,13 +14,27 @@ namespace {
 std::wstring temp_name(const std::wstring& base) {
   static std::atomic<unsigned> counter{0};
   thread_local std::mt19937 rng{std::random_device{}()};
-  std::wostringstream name;
-  name << L'.' << base << L".tmp-" << GetCurrentProcessId() << L'-' << counter++ << L'-' << std::hex
-       << rng();
-  return name.str();
+  auto target = win32::narrow(base).value_or("file");
+  return win32::widen(
+             temp_file_name(target, current_pid(), counter++, static_cast<std::uint32_t>(rng())))
+      .value_or(L".tmp");
 }
 
 }  // namespace
+
+bool process_alive(std::uint64_t pid) {
+  if (pid == 0 || pid > 0xFFFFFFFFu) return false;
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD code = 0;
+  bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+  CloseHandle(process);
+  return running;
+}
+
+std::uint64_t current_pid() {
+  return GetCurrentProcessId();
+}
 
 Result<void> write_file_atomically(const std::filesystem::path& path, const std::string& bytes) {
   const auto dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
