@@ -1,5 +1,7 @@
 #include "shell/temp_files.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "shell/atomic_file.h"
@@ -42,17 +44,19 @@ TEST(StaleTempFiles, OnlyTheGoneWritersTemporaryFilesAreRemoved) {
 
   auto alive = [&](std::uint64_t pid) { return pid == running; };
   EXPECT_EQ(remove_stale_temp_files(dir.path(), alive), 3);
-  EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{
-                                     ".folder.tmp-4000001-0-0",
-                                     ".window-state.json",
-                                     ".window-state.json.tmp-" + self + "-0-1",
-                                     ".window-state.json.tmp-4000001-0",
-                                     ".window-state.json.tmp-4000001-0-AB",
-                                     ".window-state.json.tmp-4000001-x-ab",
-                                     ".window-state.json.tmp-4000002-3-ff",
-                                     "autostart-default",
-                                     "window-state.json.tmp-4000001-0-ab",
-                                 }));
+  std::vector<std::string> kept{
+      ".folder.tmp-4000001-0-0",
+      ".window-state.json",
+      ".window-state.json.tmp-" + self + "-0-1",
+      ".window-state.json.tmp-4000001-0",
+      ".window-state.json.tmp-4000001-0-AB",
+      ".window-state.json.tmp-4000001-x-ab",
+      ".window-state.json.tmp-4000002-3-ff",
+      "autostart-default",
+      "window-state.json.tmp-4000001-0-ab",
+  };
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(entries(dir.path()), kept);
 }
 
 TEST(StaleTempFiles, AMissingFolderIsNothingToDo) {

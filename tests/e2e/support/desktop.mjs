@@ -438,6 +438,10 @@ export async function startDesktop({ tmp, screen = '1280x1024x24', tray = true, 
       WEBKIT_DISABLE_DMABUF_RENDERER: '1',
     };
     if (webkitSandboxUnavailable()) env.WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS = '1';
+    // A sanitized build's runs report where the test run says.
+    for (const key of ['ASAN_OPTIONS', 'UBSAN_OPTIONS', 'LSAN_OPTIONS']) {
+      if (process.env[key]) env[key] = process.env[key];
+    }
     // The peers keep their own state apart, so the program's folders start empty.
     const peerEnv = { ...env };
     for (const [key, sub] of [['HOME', 'home'], ['XDG_DATA_HOME', 'data'], ['XDG_CONFIG_HOME', 'config'],
