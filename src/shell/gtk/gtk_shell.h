@@ -95,7 +95,12 @@ class GtkWebWindow final : public Window {
   static void on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*,
                                 gpointer self);
 
-  void emit(WindowEventKind kind);
+  // One event of the window, told in this order to the window-state store, to the
+  // test observer as `observed` (when it has a name for it) and to the program's
+  // hook. Returns whether the hook keeps the window open (CloseRequested).
+  bool emit(WindowEventKind kind, const char* observed = nullptr);
+  // What only the test observer hears of.
+  void observe(const char* kind);
 
   GtkShell& shell_;
   std::string label_;

@@ -416,18 +416,36 @@ void GtkWebWindow::call_async_function(const std::string& body, ScriptDone done,
       new ScriptCall{std::move(done)});
 }
 
-void GtkWebWindow::emit(WindowEventKind kind) {
+bool GtkWebWindow::emit(WindowEventKind kind, const char* observed) {
+  if (auto* store = shell_.window_state()) {
+    switch (kind) {
+      case WindowEventKind::Resized:
+        store->on_resized(*this);
+        break;
+      case WindowEventKind::Moved:
+        store->on_moved(*this);
+        break;
+      case WindowEventKind::CloseRequested:
+        store->on_close_requested(*this);
+        break;
+      default:
+        break;
+    }
+  }
+  if (observed != nullptr) observe(observed);
   WindowEvent event{kind, *this};
   shell_.window_event(*this, event);
+  return event.close_prevented;
+}
+
+void GtkWebWindow::observe(const char* kind) {
+  if (shell_.observe_event) shell_.observe_event(label_, kind);
 }
 
 gboolean GtkWebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
-  auto* w = static_cast<GtkWebWindow*>(self);
-  WindowEvent event{WindowEventKind::CloseRequested, *w};
-  if (w->shell_.observe_event) w->shell_.observe_event(w->label_, "close-requested");
-  if (auto* store = w->shell_.window_state()) store->on_close_requested(*w);
-  w->shell_.window_event(*w, event);
-  return event.close_prevented ? TRUE : FALSE;
+  bool keep_open =
+      static_cast<GtkWebWindow*>(self)->emit(WindowEventKind::CloseRequested, "close-requested");
+  return keep_open ? TRUE : FALSE;
 }
 
 gboolean GtkWebWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer self) {
@@ -446,14 +464,10 @@ gboolean GtkWebWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer sel
   w->last_w_ = width;
   w->last_h_ = height;
   if (resized) {
-    if (auto* store = w->shell_.window_state()) store->on_resized(*w);
-    if (w->shell_.observe_event) w->shell_.observe_event(w->label_, "resized");
-    w->emit(WindowEventKind::Resized);
+    w->emit(WindowEventKind::Resized, "resized");
   }
   if (moved) {
-    if (auto* store = w->shell_.window_state()) store->on_moved(*w);
-    if (w->shell_.observe_event) w->shell_.observe_event(w->label_, "moved");
-    w->emit(WindowEventKind::Moved);
+    w->emit(WindowEventKind::Moved, "moved");
   }
   return FALSE;
 }
@@ -462,9 +476,7 @@ gboolean GtkWebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, g
   auto* w = static_cast<GtkWebWindow*>(self);
   bool was_minimized = w->minimized_;
   w->minimized_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
-  if (w->minimized_ != was_minimized && w->shell_.observe_event) {
-    w->shell_.observe_event(w->label_, w->minimized_ ? "minimized" : "unminimized");
-  }
+  if (w->minimized_ != was_minimized) w->observe(w->minimized_ ? "minimized" : "unminimized");
   w->maximized_ = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
   w->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
   return FALSE;
@@ -473,15 +485,12 @@ gboolean GtkWebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, g
 gboolean GtkWebWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
   auto* w = static_cast<GtkWebWindow*>(self);
   gtk_window_set_urgency_hint(w->window_, FALSE);
-  if (w->shell_.observe_event) w->shell_.observe_event(w->label_, "focus-in");
-  w->emit(WindowEventKind::FocusChanged);
+  w->emit(WindowEventKind::FocusChanged, "focus-in");
   return FALSE;
 }
 
 gboolean GtkWebWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
-  auto* w = static_cast<GtkWebWindow*>(self);
-  if (w->shell_.observe_event) w->shell_.observe_event(w->label_, "focus-out");
-  w->emit(WindowEventKind::FocusChanged);
+  static_cast<GtkWebWindow*>(self)->emit(WindowEventKind::FocusChanged, "focus-out");
   return FALSE;
 }
 
@@ -501,13 +510,11 @@ gboolean GtkWebWindow::on_map_event(GtkWidget*, GdkEvent*, gpointer self) {
 }
 
 void GtkWebWindow::on_map(GtkWidget*, gpointer self) {
-  auto* w = static_cast<GtkWebWindow*>(self);
-  if (w->shell_.observe_event) w->shell_.observe_event(w->label_, "mapped");
+  static_cast<GtkWebWindow*>(self)->observe("mapped");
 }
 
 void GtkWebWindow::on_unmap(GtkWidget*, gpointer self) {
-  auto* w = static_cast<GtkWebWindow*>(self);
-  if (w->shell_.observe_event) w->shell_.observe_event(w->label_, "unmapped");
+  static_cast<GtkWebWindow*>(self)->observe("unmapped");
 }
 
 void GtkWebWindow::on_destroy(GtkWidget*, gpointer self) {
