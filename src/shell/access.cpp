@@ -324,6 +324,7 @@ Result<AccessTable> AccessTable::resolve(const std::vector<AccessSource>& source
   }
 
   AccessTable table;
+  table.hosts_ = hosts;
   for (const Grant& grant : grants) {
     for (const std::string& name : grant.permissions) {
       auto permission = permissions.find(name);
@@ -358,6 +359,16 @@ bool AccessTable::admits(std::string_view command, std::string_view window_label
                page->host == context.host && page->port == -1) {
       return true;
     }
+  }
+  return false;
+}
+
+bool AccessTable::is_application_page(std::string_view window_label,
+                                      const std::optional<PageAddress>& page) const {
+  if (!page || page->is_local()) return false;
+  if (page->host != hosts_.primary && page->host != hosts_.secondary) return false;
+  for (const auto& [command, entries] : table_) {
+    if (admits(command, window_label, page)) return true;
   }
   return false;
 }

@@ -48,12 +48,18 @@ class AccessTable {
   bool admits(std::string_view command, std::string_view window_label,
               const std::optional<PageAddress>& page) const;
 
+  // Whether the page is one of the web application's own in that window: a page of
+  // the primary or secondary server that the rules give the window.
+  bool is_application_page(std::string_view window_label,
+                           const std::optional<PageAddress>& page) const;
+
   const std::map<std::string, std::vector<AccessEntry>, std::less<>>& entries() const {
     return table_;
   }
 
  private:
   std::map<std::string, std::vector<AccessEntry>, std::less<>> table_;
+  HostValues hosts_;
 };
 
 bool glob_matches(std::string_view pattern, std::string_view text);

@@ -237,6 +237,49 @@ TEST(Access, AcceptsCommentsAndPlaceholders) {
   EXPECT_FALSE(admitted(table.value(), "qv_unread", "main", "qorva://localhost/"));
 }
 
+TEST(Access, ApplicationPagesAreTheServersPagesTheRulesGiveTheWindow) {
+  const AccessTable table = shipped_table();
+  struct Case {
+    std::string label;
+    std::string url;
+    bool application_page;
+  };
+  const std::vector<Case> cases = {
+      {"main", "https://" + kPrimary + "/chat?id=7#top", true},
+      {"main", "https://" + kSecondary + ":443/", true},
+      // The connection page may call commands, but it is the program's own page.
+      {"main", "qorva://localhost/index.html", false},
+      {"main", "https://other.example/", false},
+      {"main", "http://" + kPrimary + "/", false},
+      {"main", "https://" + kPrimary + ":8443/", false},
+      {"main", "https://www." + kPrimary + "/", false},
+      {"toast-1", "https://" + kPrimary + "/", false},
+      {"toast-1", "qorva://localhost/toast.html", false},
+      {"main2", "https://" + kPrimary + "/", false},
+      {"main", "not an address", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(table.is_application_page(c.label, parse_page_address(c.url)), c.application_page)
+        << "window \"" << c.label << "\" at " << c.url;
+  }
+
+  // Rules that give a window another site, or only one of the servers, make neither
+  // that site nor the other server the web application's.
+  auto narrow = AccessTable::resolve(
+      {kPermissions,
+       grant_with(
+           R"([{"remote": "https://{secondary}/*"}, {"remote": "https://other.example/*"}])")},
+      {"p.example", "s.example"});
+  ASSERT_TRUE(narrow) << narrow.error();
+  EXPECT_TRUE(narrow.value().is_application_page("main", parse_page_address("https://s.example/")));
+  EXPECT_TRUE(
+      narrow.value().admits("qv_unread", "main", parse_page_address("https://other.example/")));
+  EXPECT_FALSE(
+      narrow.value().is_application_page("main", parse_page_address("https://other.example/")));
+  EXPECT_FALSE(
+      narrow.value().is_application_page("main", parse_page_address("https://p.example/")));
+}
+
 TEST(Access, ResolveFailuresNameTheFileAndTheFault) {
   struct Case {
     std::string description;

@@ -7,6 +7,7 @@
 
 #include "browser_profile.h"
 #include "dialog_stacking.h"
+#include "downloads.h"
 #include "icon_list.h"
 #include "local_scheme.h"
 #include "sni_tray.h"
@@ -36,31 +37,6 @@ Monitor monitor_info(GdkMonitor* monitor) {
   if (scale < 1) scale = 1;
   return Monitor{physical(geometry, scale), physical(work, scale), static_cast<double>(scale),
                  gdk_monitor_is_primary(monitor) != 0};
-}
-
-void decide_download_destination(WebKitDownload* download) {
-  g_signal_connect(download, "decide-destination",
-                   G_CALLBACK(+[](WebKitDownload* d, const char* suggested, gpointer) -> gboolean {
-                     const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-                     std::filesystem::path folder = dir != nullptr ? dir : g_get_home_dir();
-                     std::string name =
-                         suggested != nullptr && *suggested != '\0' ? suggested : "descarga";
-                     // Never overwrite: "nombre (2).ext", "nombre (3).ext", ...
-                     std::filesystem::path base(std::filesystem::path(name).filename());
-                     std::filesystem::path target = folder / base;
-                     for (int n = 2; std::filesystem::exists(target); ++n) {
-                       target = folder / (base.stem().string() + " (" + std::to_string(n) + ")" +
-                                          base.extension().string());
-                     }
-                     std::string uri = "file://" + target.string();
-                     char* file_uri = g_filename_to_uri(target.c_str(), nullptr, nullptr);
-                     if (file_uri != nullptr) uri = file_uri;
-                     g_free(file_uri);
-                     webkit_download_set_allow_overwrite(d, FALSE);
-                     webkit_download_set_destination(d, uri.c_str());
-                     return TRUE;
-                   }),
-                   nullptr);
 }
 
 }  // namespace
@@ -125,11 +101,7 @@ Result<void> GtkShell::start() {
   enable_spell_checking(context_, config_.spelling_languages, user_locales_);
   prefer_spanish(context_);
 
-  g_signal_connect(context_, "download-started",
-                   G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) {
-                     decide_download_destination(download);
-                   }),
-                   nullptr);
+  save_downloads_in_user_folder(context_);
 
   if (GList* icons = pixbuf_list(config_.default_icons)) {
     gtk_window_set_default_icon_list(icons);

@@ -92,14 +92,15 @@ class GtkWebWindow final : public Window {
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self);
   static gboolean on_load_failed_tls(WebKitWebView*, gchar*, GTlsCertificate*, GTlsCertificateFlags,
                                      gpointer self);
-  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
-                                   gpointer self);
-  static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest*, gpointer self);
   static void on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*,
                                 gpointer self);
 
-  void emit(WindowEventKind kind);
+  // One event of the window, told in this order to the window-state store, to the
+  // test observer as `observed` (when it has a name for it) and to the program's
+  // hook. Returns whether the hook keeps the window open (CloseRequested).
+  bool emit(WindowEventKind kind, const char* observed = nullptr);
+  // What only the test observer hears of.
+  void observe(const char* kind);
 
   GtkShell& shell_;
   std::string label_;
@@ -116,7 +117,6 @@ class GtkWebWindow final : public Window {
   int last_x_ = 0, last_y_ = 0, last_w_ = 0, last_h_ = 0;
   bool have_geometry_ = false;
   std::optional<std::pair<int, int>> hidden_at_;  // logical position when hidden
-  std::map<std::string, bool> permission_answers_;
   std::string parsed_url_;
   std::string pending_url_;  // the start page, until the window is first mapped
   bool mapped_once_ = false;

@@ -5,10 +5,13 @@
 
 #include "context_menu.h"
 #include "dialog_stacking.h"
+#include "downloads.h"
 #include "drop_guard.h"
 #include "gtk_shell.h"
 #include "icon_list.h"
 #include "load_failure.h"
+#include "new_windows.h"
+#include "permission_dialog.h"
 #include "print_dialog.h"
 #include "scripts.h"
 #include "shell/page_address.h"
@@ -48,21 +51,6 @@ std::int64_t to_physical(int logical, double scale) {
 }
 int to_logical(std::int64_t physical, double scale) {
   return static_cast<int>(std::llround(static_cast<double>(physical) / scale));
-}
-
-// The page of the frame behind a request, as its referrer names it; none when the
-// request carries none.
-std::optional<PageAddress> requesting_page(WebKitURIRequest* request) {
-  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
-  const char* referrer =
-      headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
-  if (referrer == nullptr) return std::nullopt;
-  return parse_page_address(referrer);
-}
-
-bool is_openable(const char* uri) {
-  return uri != nullptr && (g_str_has_prefix(uri, "https://") || g_str_has_prefix(uri, "http://") ||
-                            g_str_has_prefix(uri, "mailto:"));
 }
 
 }  // namespace
@@ -157,9 +145,9 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowOptions& options)
   g_signal_connect(window_, "unmap", G_CALLBACK(on_unmap), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
-  g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
-  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
-  g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission), this);
+  hand_new_windows_to_browser(shell, *this);
+  download_what_cannot_be_shown(view_);
+  ask_before_granting_devices(shell, *this);
   print_without_waiting(view_, window_);
   watch_unhandled_keys(shell, *this);
   follow_link_rules_in_menus(*this, shell);
@@ -428,18 +416,36 @@ void GtkWebWindow::call_async_function(const std::string& body, ScriptDone done,
       new ScriptCall{std::move(done)});
 }
 
-void GtkWebWindow::emit(WindowEventKind kind) {
+bool GtkWebWindow::emit(WindowEventKind kind, const char* observed) {
+  if (auto* store = shell_.window_state()) {
+    switch (kind) {
+      case WindowEventKind::Resized:
+        store->on_resized(*this);
+        break;
+      case WindowEventKind::Moved:
+        store->on_moved(*this);
+        break;
+      case WindowEventKind::CloseRequested:
+        store->on_close_requested(*this);
+        break;
+      default:
+        break;
+    }
+  }
+  if (observed != nullptr) observe(observed);
   WindowEvent event{kind, *this};
   shell_.window_event(*this, event);
+  return event.close_prevented;
+}
+
+void GtkWebWindow::observe(const char* kind) {
+  if (shell_.observe_event) shell_.observe_event(label_, kind);
 }
 
 gboolean GtkWebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
-  auto* w = static_cast<GtkWebWindow*>(self);
-  WindowEvent event{WindowEventKind::CloseRequested, *w};
-  if (w->shell_.observe_event) w->shell_.observe_event(w->label_, "close-requested");
-  if (auto* store = w->shell_.window_state()) store->on_close_requested(*w);
-  w->shell_.window_event(*w, event);
-  return event.close_prevented ? TRUE : FALSE;
+  bool keep_open =
+      static_cast<GtkWebWindow*>(self)->emit(WindowEventKind::CloseRequested, "close-requested");
+  return keep_open ? TRUE : FALSE;
 }
 
 gboolean GtkWebWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer self) {
@@ -458,14 +464,10 @@ gboolean GtkWebWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer sel
   w->last_w_ = width;
   w->last_h_ = height;
   if (resized) {
-    if (auto* store = w->shell_.window_state()) store->on_resized(*w);
-    if (w->shell_.observe_event) w->shell_.observe_event(w->label_, "resized");
-    w->emit(WindowEventKind::Resized);
+    w->emit(WindowEventKind::Resized, "resized");
   }
   if (moved) {
-    if (auto* store = w->shell_.window_state()) store->on_moved(*w);
-    if (w->shell_.observe_event) w->shell_.observe_event(w->label_, "moved");
-    w->emit(WindowEventKind::Moved);
+    w->emit(WindowEventKind::Moved, "moved");
   }
   return FALSE;
 }
@@ -474,9 +476,7 @@ gboolean GtkWebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, g
   auto* w = static_cast<GtkWebWindow*>(self);
   bool was_minimized = w->minimized_;
   w->minimized_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
-  if (w->minimized_ != was_minimized && w->shell_.observe_event) {
-    w->shell_.observe_event(w->label_, w->minimized_ ? "minimized" : "unminimized");
-  }
+  if (w->minimized_ != was_minimized) w->observe(w->minimized_ ? "minimized" : "unminimized");
   w->maximized_ = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
   w->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
   return FALSE;
@@ -485,15 +485,12 @@ gboolean GtkWebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, g
 gboolean GtkWebWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
   auto* w = static_cast<GtkWebWindow*>(self);
   gtk_window_set_urgency_hint(w->window_, FALSE);
-  if (w->shell_.observe_event) w->shell_.observe_event(w->label_, "focus-in");
-  w->emit(WindowEventKind::FocusChanged);
+  w->emit(WindowEventKind::FocusChanged, "focus-in");
   return FALSE;
 }
 
 gboolean GtkWebWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
-  auto* w = static_cast<GtkWebWindow*>(self);
-  if (w->shell_.observe_event) w->shell_.observe_event(w->label_, "focus-out");
-  w->emit(WindowEventKind::FocusChanged);
+  static_cast<GtkWebWindow*>(self)->emit(WindowEventKind::FocusChanged, "focus-out");
   return FALSE;
 }
 
@@ -513,13 +510,11 @@ gboolean GtkWebWindow::on_map_event(GtkWidget*, GdkEvent*, gpointer self) {
 }
 
 void GtkWebWindow::on_map(GtkWidget*, gpointer self) {
-  auto* w = static_cast<GtkWebWindow*>(self);
-  if (w->shell_.observe_event) w->shell_.observe_event(w->label_, "mapped");
+  static_cast<GtkWebWindow*>(self)->observe("mapped");
 }
 
 void GtkWebWindow::on_unmap(GtkWidget*, gpointer self) {
-  auto* w = static_cast<GtkWebWindow*>(self);
-  if (w->shell_.observe_event) w->shell_.observe_event(w->label_, "unmapped");
+  static_cast<GtkWebWindow*>(self)->observe("unmapped");
 }
 
 void GtkWebWindow::on_destroy(GtkWidget*, gpointer self) {
@@ -554,115 +549,6 @@ void GtkWebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, g
   if (std::exchange(w->load_failed_, false)) return;
   if (w->shell_.observe_load) w->shell_.observe_load(w->label_, w->url());
   w->emit(WindowEventKind::PageLoaded);
-}
-
-GtkWidget* GtkWebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
-  // A messenger keeps one window: pages that ask for another get the user's browser
-  // for web and mail links, and nothing for anything else. Only pages that may open
-  // links at all get that: the window's page and the frame that asks, which the
-  // engine names only in the request's referrer. A frame that hides it (or a mail
-  // link, which has none) gets nothing: a refused frame could hide behind it.
-  auto* w = static_cast<GtkWebWindow*>(self);
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
-  if (!is_openable(uri)) return nullptr;
-  const AccessTable& access = w->shell_.config().access;
-  if (!access.admits(kOpenLinksCommand, w->label_, w->page_address()) ||
-      !access.admits(kOpenLinksCommand, w->label_, requesting_page(request))) {
-    return nullptr;
-  }
-  (void)w->shell_.link_opener().open(uri);
-  return nullptr;
-}
-
-gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                        WebKitPolicyDecisionType type, gpointer) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-  auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-  if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
-  if (webkit_response_policy_decision_is_mime_type_supported(response)) return FALSE;
-  // What the view cannot show is saved rather than dropped.
-  webkit_policy_decision_download(decision);
-  return TRUE;
-}
-
-namespace {
-
-struct PermissionAsk {
-  GtkWebWindow* window;
-  WebKitPermissionRequest* request;
-  std::string key;
-};
-
-}  // namespace
-
-gboolean GtkWebWindow::on_permission(WebKitWebView*, WebKitPermissionRequest* request,
-                                     gpointer self) {
-  auto* w = static_cast<GtkWebWindow*>(self);
-  const char* what = nullptr;
-  std::string key;
-  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
-    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
-    bool audio = webkit_user_media_permission_is_for_audio_device(media);
-    bool video = webkit_user_media_permission_is_for_video_device(media);
-    if (webkit_user_media_permission_is_for_display_device(media)) {
-      what = "compartir tu pantalla";
-      key = "display";
-    } else if (audio && video) {
-      what = "usar la cámara y el micrófono";
-      key = "camera+microphone";
-    } else if (video) {
-      what = "usar la cámara";
-      key = "camera";
-    } else {
-      what = "usar el micrófono";
-      key = "microphone";
-    }
-  } else if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) {
-    what = "conocer tu ubicación";
-    key = "location";
-  }
-  // Only the web application's own pages may ask; everything else (other sites,
-  // browser notifications, which the desktop replaces) is refused outright.
-  auto page = parse_page_address(w->url());
-  bool trusted = what != nullptr && page && !page->is_local() &&
-                 w->shell_.config().access.admits("qv_notify", w->label_, page);
-  if (!trusted) {
-    webkit_permission_request_deny(request);
-    return TRUE;
-  }
-  key = page->host + "|" + key;
-  if (auto known = w->permission_answers_.find(key); known != w->permission_answers_.end()) {
-    if (known->second) {
-      webkit_permission_request_allow(request);
-    } else {
-      webkit_permission_request_deny(request);
-    }
-    return TRUE;
-  }
-  GtkWidget* dialog = gtk_message_dialog_new(
-      w->window_, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-      GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "¿Permitir que %s pueda %s?", page->host.c_str(),
-      what);
-  gtk_dialog_add_buttons(GTK_DIALOG(dialog), "Bloquear", GTK_RESPONSE_REJECT, "Permitir",
-                         GTK_RESPONSE_ACCEPT, nullptr);
-  gtk_window_set_title(GTK_WINDOW(dialog), w->shell_.config().product_name.c_str());
-  auto* ask = new PermissionAsk{w, WEBKIT_PERMISSION_REQUEST(g_object_ref(request)), key};
-  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
-                     std::unique_ptr<PermissionAsk> ask(static_cast<PermissionAsk*>(data));
-                     bool allow = response == GTK_RESPONSE_ACCEPT;
-                     ask->window->permission_answers_[ask->key] = allow;
-                     if (allow) {
-                       webkit_permission_request_allow(ask->request);
-                     } else {
-                       webkit_permission_request_deny(ask->request);
-                     }
-                     g_object_unref(ask->request);
-                     gtk_widget_destroy(GTK_WIDGET(d));
-                   }),
-                   ask);
-  gtk_widget_show(dialog);
-  return TRUE;
 }
 
 const std::optional<PageAddress>& GtkWebWindow::page_address() {
