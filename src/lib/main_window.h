@@ -4,6 +4,7 @@
 
 #include "app_settings.h"
 #include "shell/shell.h"
+#include "toasts/shell_toast_host.h"
 
 namespace qv {
 
@@ -26,6 +27,8 @@ void quit_program(shell::Shell& shell);
 // two server hosts at the default port, as the access rules take them. Another site
 // the window was led to, or the connection page, is not one.
 bool shows_server_page(shell::Window& window, const ServerHosts& hosts);
+// The main window as the toast cards' host needs it.
+toasts::MainWindowHooks main_window_for_toasts(shell::Shell& shell, const ServerHosts& hosts);
 
 // The window-event hook: a close request of the main window puts it away instead.
 void on_window_event(shell::Shell& shell, shell::WindowEvent& event);
