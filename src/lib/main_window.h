@@ -3,15 +3,17 @@
 #pragma once
 
 #include "app_settings.h"
+#include "config.h"
+#include "shell/page_address.h"
 #include "shell/shell.h"
 #include "toasts/shell_toast_host.h"
 
 namespace qv {
 
 inline constexpr const char* kMainLabel = "main";
-inline constexpr const char* kStartPage = "qorva://localhost/index.html";
+inline constexpr auto kStartPage = shell::local_address("index.html");
 // The hint's body speaks of the desktop: see platform_texts.h.
-inline constexpr const char* kTrayHintTitle = "Qorva Messenger sigue abierto";
+inline constexpr const char* kTrayHintTitle = QORVA_PRODUCT_NAME " sigue abierto";
 
 shell::WindowOptions main_window_options(const AppSettings& settings, std::string page_script);
 Result<void> create_main_window(shell::Shell& shell, const AppSettings& settings);

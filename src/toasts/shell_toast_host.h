@@ -8,13 +8,15 @@
 #include <string>
 #include <utility>
 
+#include "config.h"
+#include "shell/page_address.h"
 #include "shell/shell.h"
 #include "toasts/toast_host.h"
 
 namespace qv::toasts {
 
-inline constexpr const char* kToastPage = "qorva://localhost/toast.html";
-inline constexpr const char* kToastTitle = "Aviso de Qorva Messenger";
+inline constexpr auto kToastPage = shell::local_address("toast.html");
+inline constexpr const char* kToastTitle = "Aviso de " QORVA_PRODUCT_NAME;
 // The failure of window work asked for while the program is quitting.
 inline constexpr const char* kQuitting = "el programa se está cerrando";
 
