@@ -258,10 +258,9 @@ TEST(MainWindow, HintRepeatsWhenTheMarkerCannotBeWritten) {
 TEST(Configuration, IdentityHostsAndPages) {
   AppSettings app = make_settings({"a.example", "b.example"}, true);
   EXPECT_EQ(app.version.to_string(), "1.0.0");
-  EXPECT_EQ(app.server_base_addresses(),
-            (std::vector<std::string>{"https://a.example", "https://b.example"}));
-  EXPECT_EQ(app.remote_page_patterns(),
-            (std::vector<std::string>{"https://a.example/*", "https://b.example/*"}));
+  EXPECT_EQ(app.product_name, "Qorva Messenger");
+  EXPECT_EQ(std::make_pair(app.hosts.primary, app.hosts.secondary),
+            std::make_pair(std::string("a.example"), std::string("b.example")));
   // The window icon at every size window managers and task switchers draw it.
   std::vector<int> sizes;
   for (const auto& icon : app.default_icons) {
