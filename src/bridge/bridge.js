@@ -9,7 +9,7 @@
   const HOSTS = ["@QORVA_PRIMARY_HOST@", "@QORVA_SECONDARY_HOST@"];
   if (!HOSTS.includes(location.hostname)) return;
 
-  const PRODUCT = "Qorva Messenger";
+  const PRODUCT = "@QORVA_PRODUCT_NAME@";
   // Copias propias: la página puede cambiar los globales después.
   const PromiseCtor = Promise;
   const URLCtor = URL;

@@ -55,14 +55,6 @@ std::string SemanticVersion::to_string() const {
   return out;
 }
 
-std::vector<std::string> AppSettings::server_base_addresses() const {
-  return {"https://" + hosts.primary, "https://" + hosts.secondary};
-}
-
-std::vector<std::string> AppSettings::remote_page_patterns() const {
-  return {"https://" + hosts.primary + "/*", "https://" + hosts.secondary + "/*"};
-}
-
 std::optional<std::size_t> server_of(const ServerHosts& hosts, std::string_view url) {
   auto address = shell::parse_page_address(url);
   if (!address || address->scheme != "https" || address->port != -1) return std::nullopt;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "shell/image.h"
-#include "shell/shell.h"
 
 namespace qv {
 
@@ -42,11 +41,6 @@ struct AppSettings {
   std::string package_name;
   ServerHosts hosts;
   std::vector<shell::Image> default_icons;  // one picture at several sizes
-
-  // "https://" + host, primary first, no trailing slash.
-  std::vector<std::string> server_base_addresses() const;
-  // "https://" + host + "/*", primary first.
-  std::vector<std::string> remote_page_patterns() const;
 };
 
 // The one configuration of the process; the first call builds it.

@@ -125,7 +125,7 @@ shell::CommandHandler make_command_handler(const AppSettings& settings,
       // UI thread by the host, and the reply comes when the task ends.
       shell.spawn([&shell, &settings, state, name, args = std::move(call.args),
                    label = call.window_label, reply = std::move(call.reply)]() mutable {
-        toasts::ShellToastHost host(shell, settings.hosts);
+        toasts::ShellToastHost host(shell, main_window_for_toasts(shell, settings.hosts));
         if (name == "qv_alert") {
           auto request = toasts::decode_alert(args);
           if (!request) return reply(fail(request.error()));

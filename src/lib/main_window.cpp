@@ -1,9 +1,12 @@
 #include "main_window.h"
 
+#include <string_view>
+
 #include "page_zoom.h"
 #include "put_away.h"
 #include "resources.h"
 #include "server_page_failure.h"
+#include "toasts/toasts.h"
 
 namespace qv {
 namespace {
@@ -71,6 +74,17 @@ void quit_program(shell::Shell& shell) {
 
 bool shows_server_page(shell::Window& window, const ServerHosts& hosts) {
   return server_of(hosts, window.url()).has_value();
+}
+
+// The toast registry names the main window with a constant of its own: they agree.
+static_assert(std::string_view(kMainLabel) == toasts::kMainWindow);
+
+toasts::MainWindowHooks main_window_for_toasts(shell::Shell& shell, const ServerHosts& hosts) {
+  return toasts::MainWindowHooks{
+      kMainLabel,
+      [&shell] { show_main_window(shell); },
+      [hosts](shell::Window& main) { return shows_server_page(main, hosts); },
+  };
 }
 
 void on_window_event(shell::Shell& shell, shell::WindowEvent& event) {

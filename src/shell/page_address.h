@@ -1,14 +1,39 @@
 // A page address as the access check sees it, already parsed by the backend's URL parser.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace qv::shell {
 
+// The local origin, where the program's own pages are served.
 inline constexpr std::string_view kLocalScheme = "qorva";
 inline constexpr std::string_view kLocalHost = "localhost";
+
+// An address on the local origin, spelled out at compile time: N counts the
+// closing NUL.
+template <std::size_t N>
+struct LocalAddress {
+  char text[N] = {};
+  constexpr std::string_view view() const { return {text, N - 1}; }
+  constexpr operator std::string_view() const { return view(); }
+};
+
+// "qorva://localhost/" + path.
+template <std::size_t N>
+consteval auto local_address(const char (&path)[N]) {
+  constexpr std::string_view kSeparator = "://";
+  // The slash, then the path with its NUL.
+  LocalAddress<kLocalScheme.size() + kSeparator.size() + kLocalHost.size() + 1 + N> out;
+  std::size_t i = 0;
+  for (std::string_view part : {kLocalScheme, kSeparator, kLocalHost, std::string_view("/"),
+                                std::string_view(path, N - 1)}) {
+    for (char c : part) out.text[i++] = c;
+  }
+  return out;
+}
 
 struct PageAddress {
   std::string scheme;  // lower case

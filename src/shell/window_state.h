@@ -62,6 +62,7 @@ class WindowStateStore {
   // Refreshes the records of the open windows and writes the whole file.
   Result<void> store(const std::vector<Window*>& open_windows);
 
+  // For tests: what the store holds now.
   WindowRecords records() const;
   const std::optional<std::filesystem::path>& file() const { return file_; }
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "main_window.h"
+#include "toasts/placement.h"
 
 namespace qv::toasts {
 namespace {
@@ -47,9 +47,9 @@ shell::WindowOptions card_window_options(const CardWindow& card, const std::stri
   o.label = card.label;
   o.url = kToastPage;
   o.title = kToastTitle;
-  o.width = 340;
-  o.height = 112;
-  o.position = shell::Point{card.x, card.y};
+  o.width = kCardWidth;
+  o.height = kCardHeight;
+  o.position = shell::Point{card.at.x, card.at.y};
   o.visible = true;
   o.decorated = false;
   o.shadow = false;
@@ -71,9 +71,9 @@ shell::WindowOptions card_window_options(const CardWindow& card, const std::stri
 
 namespace {
 
-std::optional<WorkArea> main_window_work_area(shell::Shell& shell) {
+std::optional<WorkArea> main_window_work_area(shell::Shell& shell, const std::string& main_label) {
   std::optional<shell::Monitor> monitor;
-  if (shell::Window* main = shell.find_window(kMainLabel)) monitor = shell.monitor_of(*main);
+  if (shell::Window* main = shell.find_window(main_label)) monitor = shell.monitor_of(*main);
   if (!monitor) {
     for (const auto& m : shell.monitors()) {
       if (m.primary) monitor = m;
@@ -88,7 +88,7 @@ std::optional<WorkArea> main_window_work_area(shell::Shell& shell) {
 }  // namespace
 
 std::optional<WorkArea> ShellToastHost::work_area() {
-  auto area = on_ui(shell_, [this] { return main_window_work_area(shell_); });
+  auto area = on_ui(shell_, [this] { return main_window_work_area(shell_, main_.label); });
   return area ? area.value() : std::nullopt;
 }
 
@@ -97,8 +97,8 @@ Result<void> ShellToastHost::create_card(const CardWindow& card) {
     // Cards cost no web process of their own: they join the main window's, or a
     // live card's when there is no main window.
     std::string related;
-    if (shell_.find_window(kMainLabel) != nullptr) {
-      related = kMainLabel;
+    if (shell_.find_window(main_.label) != nullptr) {
+      related = main_.label;
     } else {
       for (shell::Window* w : shell_.windows()) {
         if (is_card(w)) {
@@ -126,9 +126,9 @@ void ShellToastHost::destroy(const std::string& label) {
   });
 }
 
-void ShellToastHost::move(const std::string& label, std::int32_t x, std::int32_t y) {
-  (void)on_ui(shell_, [this, &label, x, y] {
-    if (shell::Window* w = shell_.find_window(label)) (void)w->set_outer_position(x, y);
+void ShellToastHost::move(const std::string& label, PixelPoint to) {
+  (void)on_ui(shell_, [this, &label, to] {
+    if (shell::Window* w = shell_.find_window(label)) (void)w->set_outer_position(to.x, to.y);
   });
 }
 
@@ -138,13 +138,13 @@ void ShellToastHost::evaluate(const std::string& label, const std::string& scrip
     if (w == nullptr) return;
     // What is meant for the web application (a contact's id) never reaches another
     // site the main window was led to; checked here, against the page it shows now.
-    if (label == kMainLabel && !shows_server_page(*w, hosts_)) return;
+    if (label == main_.label && !main_.shows_own_page(*w)) return;
     (void)w->evaluate_script(script);
   });
 }
 
 void ShellToastHost::show_main_window() {
-  (void)on_ui(shell_, [this] { qv::show_main_window(shell_); });
+  (void)on_ui(shell_, [this] { main_.show(); });
 }
 
 }  // namespace qv::toasts

@@ -3,11 +3,11 @@
 // thread; a worker thread calling it waits for the result.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "shell/result.h"
+#include "toasts/points.h"
 
 namespace qv::toasts {
 
@@ -22,9 +22,7 @@ struct WorkArea {
 
 struct CardWindow {
   std::string label;
-  // Position at creation, device-independent pixels.
-  double x = 0;
-  double y = 0;
+  DipPoint at;              // position at creation
   std::string data_script;  // "window.__QV_TOAST__ = ...;"
 };
 
@@ -37,8 +35,7 @@ class ToastHost {
   virtual bool exists(const std::string& label) = 0;
   // Closes at once, without a close request. Failures are ignored.
   virtual void destroy(const std::string& label) = 0;
-  // Physical pixels.
-  virtual void move(const std::string& label, std::int32_t x, std::int32_t y) = 0;
+  virtual void move(const std::string& label, PixelPoint to) = 0;
   // Delivers a script to a window's page; nothing comes back. The main window's page
   // gets it only while it is one of the web application's own.
   virtual void evaluate(const std::string& label, const std::string& script) = 0;

@@ -81,18 +81,22 @@ Result<void> Toasts::show_locked(ToastHost& host, const std::string& kind, const
     return {};
   }
 
-  while (entries_.size() >= max_cards(host.work_area())) {
+  std::optional<WorkArea> area = host.work_area();
+  while (entries_.size() >= max_cards(area)) {
     auto online = std::find_if(entries_.begin(), entries_.end(),
                                [](const ToastEntry& e) { return e.kind == "online"; });
-    remove_at(host,
-              online != entries_.end() ? static_cast<std::size_t>(online - entries_.begin()) : 0);
+    (void)take_out(
+        host, online != entries_.end() ? static_cast<std::size_t>(online - entries_.begin()) : 0);
+    // The screen may have changed meanwhile: the limit and the places follow it.
+    area = host.work_area();
+    restack(host, area);
   }
 
   const std::uint64_t n = next_seq_.fetch_add(1, std::memory_order_seq_cst);
   const std::string label = kLabelPrefix + std::to_string(n);
   const std::size_t slot = entries_.size();
-  const Point at = creation_position(host.work_area(), slot);
-  auto created = host.create_card(CardWindow{label, at.x, at.y, data_script(payload)});
+  auto created =
+      host.create_card(CardWindow{label, creation_position(area, slot), data_script(payload)});
   if (!created) return fail(created.error());
   entries_.push_back(ToastEntry{label, kind, key, std::move(payload)});
   return {};
@@ -102,28 +106,23 @@ std::optional<ToastEntry> Toasts::close_locked(ToastHost& host, const std::strin
   auto it = std::find_if(entries_.begin(), entries_.end(),
                          [&](const ToastEntry& e) { return e.label == label; });
   if (it == entries_.end()) return std::nullopt;
-  ToastEntry removed = std::move(*it);
-  entries_.erase(it);
-  if (host.exists(removed.label)) host.destroy(removed.label);
-  restack(host);
+  ToastEntry removed = take_out(host, static_cast<std::size_t>(it - entries_.begin()));
+  restack(host, host.work_area());
   return removed;
 }
 
-void Toasts::remove_at(ToastHost& host, std::size_t index) {
-  const std::string label = entries_[index].label;
+ToastEntry Toasts::take_out(ToastHost& host, std::size_t index) {
+  ToastEntry removed = std::move(entries_[index]);
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
-  if (host.exists(label)) host.destroy(label);
-  restack(host);
+  if (host.exists(removed.label)) host.destroy(removed.label);
+  return removed;
 }
 
-void Toasts::restack(ToastHost& host) {
+void Toasts::restack(ToastHost& host, const std::optional<WorkArea>& area) {
+  if (!area) return;
   for (std::size_t j = 0; j < entries_.size(); ++j) {
     const std::string& label = entries_[j].label;
-    if (!host.exists(label)) continue;
-    const auto area = host.work_area();
-    if (!area) continue;
-    const PixelPoint p = to_pixels(slot_position(*area, j));
-    host.move(label, p.x, p.y);
+    if (host.exists(label)) host.move(label, to_pixels(slot_position(*area, j)));
   }
 }
 

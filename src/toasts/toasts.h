@@ -35,6 +35,8 @@ std::string update_script(const ToastPayload& payload);
 // Hands the identity key to the web application's openChat, if it has one.
 std::string open_chat_script(const std::string& key);
 
+// Each request looks the work area up once and hands it down; making room looks
+// again after each card it takes away.
 class Toasts {
  public:
   // Merges into a live card of the same kind and key, or makes room and creates a
@@ -61,8 +63,10 @@ class Toasts {
   Result<void> show_locked(ToastHost& host, const std::string& kind, const std::string& key,
                            ToastPayload& payload);
   std::optional<ToastEntry> close_locked(ToastHost& host, const std::string& label);
-  void remove_at(ToastHost& host, std::size_t index);
-  void restack(ToastHost& host);
+  // Takes entry `index` out of the list and its window off the screen.
+  ToastEntry take_out(ToastHost& host, std::size_t index);
+  // Moves every live card to its slot; nothing without a work area.
+  void restack(ToastHost& host, const std::optional<WorkArea>& area);
 
   mutable std::mutex mutex_;
   std::vector<ToastEntry> entries_;  // guarded by mutex_

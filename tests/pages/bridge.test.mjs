@@ -4,13 +4,16 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { LOCAL_ORIGIN, PRIMARY_HOST, ROOT, SECONDARY_HOST, launchBrowser } from "./support/browser.mjs";
+import { LOCAL_ORIGIN, PRIMARY_HOST, ROOT, SECONDARY_HOST, configured, launchBrowser } from "./support/browser.mjs";
 
 const P = `https://${PRIMARY_HOST}`;
 const S = `https://${SECONDARY_HOST}`;
 const ELSEWHERE = "https://elsewhere.test";
 const SOURCE = readFileSync(join(ROOT, "src", "bridge", "bridge.js"), "utf8");
-const BRIDGE = SOURCE.split("@QORVA_PRIMARY_HOST@").join(PRIMARY_HOST).split("@QORVA_SECONDARY_HOST@").join(SECONDARY_HOST);
+const BRIDGE = configured(join("src", "bridge", "bridge.js"), {
+  QORVA_PRIMARY_HOST: PRIMARY_HOST,
+  QORVA_SECONDARY_HOST: SECONDARY_HOST,
+});
 const MAX_U32 = 4294967295;
 const ARG_FAILURE =
   "invalid args `count` for command `qv_unread`: number out of range for an unsigned 32-bit integer";
@@ -93,9 +96,14 @@ async function setup(t, { reply = programLike, pages = {}, shell = { global: tru
 const unreadReports = (list) => list.filter((c) => c.cmd === "qv_unread").map((c) => c.args.count);
 
 describe("bridge source", () => {
-  test("the host list is the only thing the build fills in", LIMIT, () => {
-    assert.deepEqual(SOURCE.match(/@[A-Za-z0-9_./+-]+@/g), ["@QORVA_PRIMARY_HOST@", "@QORVA_SECONDARY_HOST@"]);
+  test("the host list and the product name are all the build fills in", LIMIT, () => {
+    assert.deepEqual(SOURCE.match(/@[A-Za-z0-9_./+-]+@/g), [
+      "@QORVA_PRIMARY_HOST@",
+      "@QORVA_SECONDARY_HOST@",
+      "@QORVA_PRODUCT_NAME@",
+    ]);
     assert.ok(SOURCE.includes('["@QORVA_PRIMARY_HOST@", "@QORVA_SECONDARY_HOST@"]'));
+    assert.ok(SOURCE.includes('const PRODUCT = "@QORVA_PRODUCT_NAME@";'));
   });
 });
 

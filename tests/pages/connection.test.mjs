@@ -76,9 +76,16 @@ async function untilOffline(page) {
 describe("page source", () => {
   const source = readFileSync(join(ROOT, "web", "index.html"), "utf8");
 
-  test("the server list is the only thing the build fills in", LIMIT, () => {
+  test("the identity and the server list are all the build fills in", LIMIT, () => {
     // The same token syntax the build's configure step replaces.
-    assert.deepEqual(source.match(/@[A-Za-z0-9_./+-]+@/g), ["@QORVA_PRIMARY_HOST@", "@QORVA_SECONDARY_HOST@"]);
+    assert.deepEqual(source.match(/@[A-Za-z0-9_./+-]+@/g), [
+      "@QORVA_PRODUCT_NAME@",
+      "@QORVA_PRODUCT_BRAND@",
+      "@QORVA_PRODUCT_REST@",
+      "@QORVA_PRODUCT_NAME@",
+      "@QORVA_PRIMARY_HOST@",
+      "@QORVA_SECONDARY_HOST@",
+    ]);
     assert.ok(source.includes('const SERVERS = ["https://@QORVA_PRIMARY_HOST@", "https://@QORVA_SECONDARY_HOST@"];'));
   });
 

@@ -87,6 +87,11 @@ function finishEntrance(page) {
 describe("page source", () => {
   const source = readFileSync(join(ROOT, "web", "toast.html"), "utf8");
 
+  test("the product name is all the build fills in", LIMIT, () => {
+    // The same token syntax the build's configure step replaces.
+    assert.deepEqual(source.match(/@[A-Za-z0-9_./+-]+@/g), ["@QORVA_PRODUCT_NAME@", "@QORVA_PRODUCT_NAME@"]);
+  });
+
   test("loads nothing but the logo, and has no way to turn data into markup", LIMIT, () => {
     const refs = [...source.matchAll(/\b(?:src|href)\s*=\s*["']?([^"'\s>]+)/gi)].map((m) => m[1]);
     assert.deepEqual(refs, ["logo.png"]);

@@ -48,6 +48,11 @@ std::uint64_t FakeToastHost::create_attempts() const {
   return attempts_;
 }
 
+std::uint64_t FakeToastHost::work_area_lookups() const {
+  std::lock_guard lock(mutex_);
+  return lookups_;
+}
+
 std::vector<std::string> FakeToastHost::created_labels() const {
   std::lock_guard lock(mutex_);
   return created_;
@@ -77,6 +82,7 @@ std::optional<std::string> FakeToastHost::data_script(const std::string& label) 
 std::optional<toasts::WorkArea> FakeToastHost::work_area() {
   enter("work_area");
   std::lock_guard lock(mutex_);
+  ++lookups_;
   return area_;
 }
 
@@ -87,11 +93,11 @@ Result<void> FakeToastHost::create_card(const toasts::CardWindow& card) {
   if (fail_create && attempts_ % fail_create_every == 0) return fail(*fail_create);
   if (windows_.count(card.label)) return fail("ya existe una ventana " + card.label);
   const double scale = area_ ? area_->scale : 1.0;
-  windows_[card.label] = Window{Place{static_cast<std::int32_t>(std::lround(card.x * scale)),
-                                      static_cast<std::int32_t>(std::lround(card.y * scale))},
+  windows_[card.label] = Window{Place{static_cast<std::int32_t>(std::lround(card.at.x * scale)),
+                                      static_cast<std::int32_t>(std::lround(card.at.y * scale))},
                                 card.data_script};
   created_.push_back(card.label);
-  log_.push_back("create " + card.label + " " + coords(card.x, card.y));
+  log_.push_back("create " + card.label + " " + coords(card.at.x, card.at.y));
   return {};
 }
 
@@ -108,12 +114,12 @@ void FakeToastHost::destroy(const std::string& label) {
   log_.push_back("destroy " + label);
 }
 
-void FakeToastHost::move(const std::string& label, std::int32_t x, std::int32_t y) {
+void FakeToastHost::move(const std::string& label, toasts::PixelPoint to) {
   enter("move");
   std::lock_guard lock(mutex_);
   auto it = windows_.find(label);
-  if (it != windows_.end()) it->second.place = Place{x, y};
-  log_.push_back("move " + label + " " + coords(x, y));
+  if (it != windows_.end()) it->second.place = Place{to.x, to.y};
+  log_.push_back("move " + label + " " + coords(to.x, to.y));
 }
 
 void FakeToastHost::evaluate(const std::string& label, const std::string& script) {

@@ -42,6 +42,7 @@ class FakeToastHost : public toasts::ToastHost {
   std::vector<std::string> log() const;
   void clear_log();
   std::uint64_t create_attempts() const;
+  std::uint64_t work_area_lookups() const;          // calls of work_area()
   std::vector<std::string> created_labels() const;  // successful creations, in order
   std::vector<std::string> live() const;            // windows that exist now
   // Physical pixels: the last move, else the creation place times the scale.
@@ -52,7 +53,7 @@ class FakeToastHost : public toasts::ToastHost {
   Result<void> create_card(const toasts::CardWindow& card) override;
   bool exists(const std::string& label) override;
   void destroy(const std::string& label) override;
-  void move(const std::string& label, std::int32_t x, std::int32_t y) override;
+  void move(const std::string& label, toasts::PixelPoint to) override;
   void evaluate(const std::string& label, const std::string& script) override;
   void show_main_window() override;
 
@@ -69,6 +70,7 @@ class FakeToastHost : public toasts::ToastHost {
   std::vector<std::string> log_;
   std::vector<std::string> created_;
   std::uint64_t attempts_ = 0;
+  std::uint64_t lookups_ = 0;
 };
 
 }  // namespace qv::test

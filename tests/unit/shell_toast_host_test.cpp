@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "main_window.h"
 #include "support/fake_shell.h"
 #include "toasts/toasts.h"
 
@@ -24,16 +25,18 @@ TEST(ShellToastHost, DoesTheWindowWorkOnTheUiThreadFromAnyThread) {
     shell.monitor_list = {kMonitor};
     shell.add_window("main");
     shell.from_worker = from_worker;
-    ShellToastHost host(shell, kHosts);
+    ShellToastHost host(shell, main_window_for_toasts(shell, kHosts));
     Toasts toasts;
     ASSERT_TRUE(toasts.show_toast(host, "message", "\"ana\"", payload("Ana")));
     ASSERT_EQ(shell.created.size(), 1u);
     EXPECT_EQ(shell.created[0].label, "toast-0");
+    EXPECT_EQ(shell.created[0].url, "qorva://localhost/toast.html");
+    EXPECT_EQ(shell.created[0].title, "Aviso de Qorva Messenger");
     EXPECT_EQ(shell.created[0].related_to, "main");
     EXPECT_TRUE(host.exists("toast-0"));
     ASSERT_TRUE(host.work_area());
     EXPECT_EQ(host.work_area()->height, 1040);
-    host.move("toast-0", 5, 6);
+    host.move("toast-0", {5, 6});
     EXPECT_EQ(shell.fake("toast-0")->calls.back(), "set_outer_position(5,6)");
     host.destroy("toast-0");
     EXPECT_EQ(shell.fake("toast-0")->calls.back(), "destroy");
@@ -48,7 +51,7 @@ TEST(ShellToastHost, OnceTheEventLoopHasEndedEveryOperationComesBackWithNothingD
   shell.add_window("main");
   shell.from_worker = true;
   shell.ui_loop_ended = true;
-  ShellToastHost host(shell, kHosts);
+  ShellToastHost host(shell, main_window_for_toasts(shell, kHosts));
   Toasts toasts;
 
   auto shown = toasts.show_toast(host, "message", "\"ana\"", payload("Ana"));
@@ -60,10 +63,10 @@ TEST(ShellToastHost, OnceTheEventLoopHasEndedEveryOperationComesBackWithNothingD
 
   EXPECT_FALSE(host.work_area());
   EXPECT_FALSE(host.exists("main"));
-  auto created = host.create_card(CardWindow{"toast-9", 0, 0, ""});
+  auto created = host.create_card(CardWindow{"toast-9", {0, 0}, ""});
   ASSERT_FALSE(created);
   EXPECT_EQ(created.error(), kQuitting);
-  host.move("main", 1, 2);
+  host.move("main", {1, 2});
   host.destroy("main");
   host.evaluate("main", "1");
   host.show_main_window();

@@ -159,7 +159,9 @@ TEST(Startup, FirstRunTurnsStartAtLoginOnOnce) {
     EXPECT_EQ(std::make_pair(o.min_width, o.min_height), std::make_pair(360, 520));
     EXPECT_TRUE(o.centered);
     EXPECT_FALSE(o.visible);
-    EXPECT_FALSE(o.page_script.empty());
+    // The bridge script, with every build-time token filled in.
+    EXPECT_NE(o.page_script.find(R"(const PRODUCT = "Qorva Messenger";)"), std::string::npos);
+    EXPECT_EQ(o.page_script.find("@QORVA_"), std::string::npos);
     EXPECT_EQ(shell.fake("main")->calls, (std::vector<std::string>{"unminimize", "show", "focus"}));
   }
   {
@@ -256,10 +258,9 @@ TEST(MainWindow, HintRepeatsWhenTheMarkerCannotBeWritten) {
 TEST(Configuration, IdentityHostsAndPages) {
   AppSettings app = make_settings({"a.example", "b.example"}, true);
   EXPECT_EQ(app.version.to_string(), "1.0.0");
-  EXPECT_EQ(app.server_base_addresses(),
-            (std::vector<std::string>{"https://a.example", "https://b.example"}));
-  EXPECT_EQ(app.remote_page_patterns(),
-            (std::vector<std::string>{"https://a.example/*", "https://b.example/*"}));
+  EXPECT_EQ(app.product_name, "Qorva Messenger");
+  EXPECT_EQ(std::make_pair(app.hosts.primary, app.hosts.secondary),
+            std::make_pair(std::string("a.example"), std::string("b.example")));
   // The window icon at every size window managers and task switchers draw it.
   std::vector<int> sizes;
   for (const auto& icon : app.default_icons) {
@@ -282,6 +283,12 @@ TEST(Configuration, IdentityHostsAndPages) {
   ASSERT_TRUE(toast);
   EXPECT_EQ(toast->content_type, "text/html");
   EXPECT_NE(toast->bytes.find("__QV_TOAST__"), std::string::npos);
+  // The identity as the pages show it, every build-time token filled in.
+  EXPECT_NE(index->bytes.find("<h1><b>Qorva</b> Messenger</h1>"), std::string::npos);
+  EXPECT_NE(toast->bytes.find("<title>Aviso de Qorva Messenger</title>"), std::string::npos);
+  for (const auto* page : {&index.value(), &toast.value()}) {
+    EXPECT_EQ(page->bytes.find("@QORVA_"), std::string::npos);
+  }
   auto logo = shipped_page("logo.png");
   ASSERT_TRUE(logo);
   EXPECT_EQ(logo->content_type, "image/png");

@@ -60,7 +60,7 @@ TEST(ToastPlacement, SlotPositions) {
 
 TEST(ToastPlacement, RoundingHalvesAwayFromZeroAndClamping) {
   const double nan = std::nan("");
-  const std::pair<Point, PixelPoint> cases[] = {
+  const std::pair<PhysicalPoint, PixelPoint> cases[] = {
       {{0.5, -0.5}, {1, -1}},
       {{2.5, -2.5}, {3, -3}},
       {{1.4999, -1.4999}, {1, -1}},
@@ -74,7 +74,7 @@ TEST(ToastPlacement, RoundingHalvesAwayFromZeroAndClamping) {
 }
 
 TEST(ToastPlacement, CreationPositionInDeviceIndependentPixels) {
-  const std::tuple<std::optional<WorkArea>, std::size_t, Point> cases[] = {
+  const std::tuple<std::optional<WorkArea>, std::size_t, DipPoint> cases[] = {
       {std::nullopt, 0, {100, 100}},
       {std::nullopt, 4, {100, 100}},
       {WorkArea{0, 0, 1920, 1040, 1.0}, 0, {1572, 920}},
@@ -83,7 +83,7 @@ TEST(ToastPlacement, CreationPositionInDeviceIndependentPixels) {
       {WorkArea{1920, 24, 2560, 1416, 2.0}, 1, {1892, 480}},
   };
   for (const auto& [area, slot, at] : cases) {
-    const Point p = creation_position(area, slot);
+    const DipPoint p = creation_position(area, slot);
     EXPECT_NEAR(p.x, at.x, 1e-9) << slot;
     EXPECT_NEAR(p.y, at.y, 1e-9) << slot;
   }

@@ -224,6 +224,51 @@ TEST_F(ToastsTest, MakeRoomRecomputesTheLimitOnEachPass) {
   EXPECT_EQ(host.live(), (std::vector<std::string>{"main", "toast-6", "toast-7", "toast-8"}));
 }
 
+TEST_F(ToastsTest, EachRequestLooksTheWorkAreaUpOnce) {
+  enum class Action { ShowNew, Merge, Close, Click };
+  struct Case {
+    const char* what;
+    const char* kinds;  // cards before
+    Action action;
+    const char* label;  // closed or clicked
+    std::uint64_t lookups;
+  };
+  const Case cases[] = {
+      {"a new card", "mmm", Action::ShowNew, "", 1},
+      {"a merge places nothing", "mmm", Action::Merge, "", 0},
+      // Making room looks again once the card it takes away is gone.
+      {"a new card that makes room", "mmmmmmmm", Action::ShowNew, "", 2},
+      {"closing the lowest of five", "mmmmm", Action::Close, "toast-0", 1},
+      {"closing the only card", "m", Action::Close, "toast-0", 1},
+      {"closing an unknown label", "mm", Action::Close, "toast-7", 0},
+      {"a click", "mmmmm", Action::Click, "toast-1", 1},
+  };
+  for (const auto& c : cases) {
+    FakeToastHost h{kScreen};
+    h.add_window("main");
+    Toasts t;
+    for (std::size_t i = 0; c.kinds[i]; ++i) {
+      ASSERT_TRUE(t.show_toast(h, "message", std::to_string(i), payload("message", "N")));
+    }
+    const std::uint64_t before = h.work_area_lookups();
+    switch (c.action) {
+      case Action::ShowNew:
+        ASSERT_TRUE(t.show_toast(h, "message", "new", payload("message", "N"))) << c.what;
+        break;
+      case Action::Merge:
+        ASSERT_TRUE(t.show_toast(h, "message", "0", payload("message", "N"))) << c.what;
+        break;
+      case Action::Close:
+        (void)t.close_toast(h, c.label);
+        break;
+      case Action::Click:
+        t.click(h, c.label);
+        break;
+    }
+    EXPECT_EQ(h.work_area_lookups() - before, c.lookups) << c.what;
+  }
+}
+
 TEST_F(ToastsTest, AWorkAreaLowerThanOneSlotHoldsOneCard) {
   host.set_work_area(WorkArea{0, 0, 1920, 100, 1.0});
   ASSERT_TRUE(show("message", "1"));

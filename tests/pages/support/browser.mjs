@@ -46,11 +46,27 @@ export function launchBrowser() {
   });
 }
 
-// A page of web/ with the build-time tokens replaced as the build would.
-export function webPage(name, tokens = {}) {
-  let text = readFileSync(join(ROOT, "web", name), "utf8");
-  for (const [token, value] of Object.entries(tokens)) text = text.split(`@${token}@`).join(value);
+// The identity the build fills in: the name, and for the connection page's heading
+// its first word and the rest.
+export const IDENTITY = {
+  QORVA_PRODUCT_NAME: "Qorva Messenger",
+  QORVA_PRODUCT_BRAND: "Qorva",
+  QORVA_PRODUCT_REST: " Messenger",
+};
+
+// A source file (a path under the repository) with the build-time tokens replaced as
+// the build would: the identity, and `tokens` besides.
+export function configured(path, tokens = {}) {
+  let text = readFileSync(join(ROOT, path), "utf8");
+  for (const [token, value] of Object.entries({ ...IDENTITY, ...tokens })) {
+    text = text.split(`@${token}@`).join(value);
+  }
   return text;
+}
+
+// A page of web/, configured.
+export function webPage(name, tokens = {}) {
+  return configured(join("web", name), tokens);
 }
 
 export function connectionPage(primary = PRIMARY_HOST, secondary = SECONDARY_HOST) {
