@@ -1,4 +1,4 @@
-// The host commands that pages may call, dispatched by exact name.
+// The host commands that pages may call, dispatched by exact name from one table.
 #pragma once
 
 #include <atomic>
@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -16,11 +17,6 @@
 
 namespace qv {
 
-inline constexpr std::string_view kCommandNames[] = {
-    "qv_notify",        "qv_unread", "qv_open_external", "qv_app_info",
-    "qv_set_autostart", "qv_alert",  "qv_toast_close",   "qv_toast_click",
-};
-
 // State behind the commands: the last reported unread count and the toast registry.
 struct CommandState {
   std::atomic<std::uint32_t> last_unread{0};
@@ -29,6 +25,8 @@ struct CommandState {
 
 shell::CommandHandler make_command_handler(const AppSettings& settings,
                                            std::shared_ptr<CommandState> state);
+// The name of every command the handler takes, in the table's order.
+std::vector<std::string_view> command_names();
 
 // {"version": ..., "autostart": ...}, members in that order.
 nlohmann::ordered_json app_info(const AppSettings& settings, shell::AutostartRegistrar& registrar);

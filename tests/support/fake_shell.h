@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/shell.h"
@@ -80,9 +81,13 @@ class FakeShell : public shell::Shell {
   shell::LinkOpener& link_opener() override { return links; }
   Result<void> store_window_state() override;
   std::optional<std::filesystem::path> app_data_dir() override { return data_dir_; }
-  // UI work runs at once, or, once the event loop has ended, is dropped unrun.
+  // UI work runs at once, as on the UI thread, or, once the event loop has ended, is
+  // dropped unrun.
   void run_on_ui(std::function<void()> fn) override {
-    if (!ui_loop_ended) fn();
+    if (ui_loop_ended) return;
+    bool was_worker = std::exchange(from_worker, false);
+    fn();
+    from_worker = was_worker;
   }
   void spawn(std::function<void()> fn) override { fn(); }
   bool on_ui_thread() const override { return !from_worker; }

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "app_settings.h"
 #include "commands.h"
+#include "resources.h"
+#include "shell/access.h"
 #include "support/fake_shell.h"
 #include "toasts/toasts.h"
 
@@ -36,11 +41,41 @@ TEST_F(CommandsTest, OnlyExactNamesAreTaken) {
     EXPECT_FALSE(outcome.taken) << name;
     EXPECT_FALSE(outcome.reply) << name;
   }
-  for (auto name : kCommandNames) {
+  for (auto name : command_names()) {
     auto outcome = call(handler, shell, std::string(name), json{{"count", 0}});
     EXPECT_TRUE(outcome.taken) << name;
     EXPECT_TRUE(outcome.reply) << name;
   }
+}
+
+// Every rule file compiled in, as the program resolves them.
+std::set<std::string> commands_in_the_access_rules() {
+  constexpr std::string_view kPrefix = "access/";
+  std::vector<shell::AccessSource> sources;
+  for (std::string_view name : resources::names()) {
+    if (!name.starts_with(kPrefix)) continue;
+    auto bytes = resources::find(name);
+    sources.push_back({std::string(name), std::string(bytes->begin(), bytes->end())});
+  }
+  auto table = shell::AccessTable::resolve(sources, {"a.example", "b.example"});
+  if (!table) {
+    ADD_FAILURE() << table.error();
+    return {};
+  }
+  std::set<std::string> names;
+  for (const auto& [command, entries] : table.value().entries()) names.insert(command);
+  return names;
+}
+
+TEST(CommandTable, TakesExactlyTheCommandsTheAccessRulesGrant) {
+  const std::set<std::string> ruled = commands_in_the_access_rules();
+  ASSERT_FALSE(ruled.empty());
+  std::set<std::string> table;
+  for (auto name : command_names()) {
+    EXPECT_TRUE(table.insert(std::string(name)).second) << "listed twice: " << name;
+    EXPECT_TRUE(ruled.contains(std::string(name))) << "no rule grants " << name;
+  }
+  for (const auto& name : ruled) EXPECT_TRUE(table.contains(name)) << "no command " << name;
 }
 
 TEST_F(CommandsTest, SetAutostartDecodesBeforeTouchingTheRegistration) {

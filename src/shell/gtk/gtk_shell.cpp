@@ -45,7 +45,7 @@ GtkShell::GtkShell(ShellConfig config, Facilities facilities, CommandHandler han
                    WindowEventFn event_hook)
     : config_(std::move(config)),
       facilities_(std::move(facilities)),
-      handler_(std::move(handler)),
+      bridge_(*this, config_.access, std::move(handler)),
       event_hook_(std::move(event_hook)),
       workers_(2),
       ui_thread_(std::this_thread::get_id()) {}

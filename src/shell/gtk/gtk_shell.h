@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/call_text.h"
+#include "shell/command_bridge.h"
 #include "shell/page_address.h"
 #include "shell/shell.h"
 #include "shell/window_state.h"
@@ -168,9 +168,8 @@ class GtkShell final : public Shell {
   // From the windows.
   void window_event(GtkWebWindow& window, WindowEvent& event);
   void window_destroyed(GtkWebWindow& window);
-  // A call from a window's page: href is the address the relay saw, read the page's
-  // {id, cmd, args} as read from its text.
-  void dispatch_call(GtkWebWindow& window, const std::string& href, CallText read, Reply reply);
+  // Takes the calls from the windows' pages.
+  const CommandBridge& bridge() const { return bridge_; }
 
   // The foreground right handed over by a second launch, used by the next focus().
   void set_startup_id(std::string id) { startup_id_ = std::move(id); }
@@ -189,7 +188,7 @@ class GtkShell final : public Shell {
  private:
   ShellConfig config_;
   Facilities facilities_;
-  CommandHandler handler_;
+  CommandBridge bridge_;  // after config_, whose access rules it reads
   WindowEventFn event_hook_;
   WebKitWebContext* context_ = nullptr;
   std::unique_ptr<DialogsOnTop> dialogs_on_top_;

@@ -1,6 +1,7 @@
 #include <gdk/gdkx.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "context_menu.h"
@@ -17,8 +18,6 @@
 #include "shell/page_address.h"
 #include "text_scale.h"
 #include "unhandled_keys.h"
-
-#include "config.h"
 
 namespace qv::shell::gtk {
 namespace {
@@ -560,6 +559,35 @@ const std::optional<PageAddress>& GtkWebWindow::page_address() {
   return parsed_address_;
 }
 
+namespace {
+
+// WebKit's reply to one message and the script context it came from, let go with
+// the bridge's last copy of the sender, which it drops on the UI thread.
+class ScriptReply {
+ public:
+  ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ScriptReply(const ScriptReply&) = delete;
+  ScriptReply& operator=(const ScriptReply&) = delete;
+  ~ScriptReply() {
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
+  }
+
+  void send(const std::string& text) const {
+    JSCValue* v = jsc_value_new_string(context_, text.c_str());
+    webkit_script_message_reply_return_value(reply_, v);
+    g_object_unref(v);
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+};
+
+}  // namespace
+
 void GtkWebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value,
                                      WebKitScriptMessageReply* reply, gpointer self) {
   auto* w = static_cast<GtkWebWindow*>(self);
@@ -569,78 +597,9 @@ void GtkWebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value,
     message = text != nullptr ? text : "";
     g_free(text);
   }
-#if QORVA_TEST_HOOKS
-  // Benchmarks compare the bridge with a bare round trip through the same handler.
-  if (message.rfind("echo:", 0) == 0) {
-    webkit_script_message_reply_return_value(reply, value);
-    return;
-  }
-#endif
-  struct Pending {
-    Pending(WebKitScriptMessageReply* r, JSCContext* c) : reply(r), context(c) {}
-    Pending(const Pending&) = delete;
-    Pending& operator=(const Pending&) = delete;
-    WebKitScriptMessageReply* reply;
-    JSCContext* context;
-    std::string id = "null";
-    bool done = false;
-    void send(const std::string& json) {
-      if (done) return;
-      done = true;
-      JSCValue* v = jsc_value_new_string(context, json.c_str());
-      webkit_script_message_reply_return_value(reply, v);
-      g_object_unref(v);
-    }
-    ~Pending() {
-      // Every call ends in exactly one reply, even when a handler forgets it.
-      send(R"({"id":)" + id + R"(,"ok":false,"error":"la orden terminó sin respuesta"})");
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(context);
-    }
-  };
-  GtkShell* shell = &w->shell_;
-  // WebKit objects are touched on the UI thread only, so the last reference is
-  // always released there.
-  std::shared_ptr<Pending> pending(
-      new Pending(webkit_script_message_reply_ref(reply),
-                  JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))),
-      [shell](Pending* p) {
-        if (shell->on_ui_thread()) {
-          delete p;
-        } else {
-          shell->run_on_ui([p] { delete p; });
-        }
-      });
-
-  // "<address>\n<call JSON>", as the relay sends it.
-  auto newline = message.find('\n');
-  std::string href = newline == std::string::npos ? std::string() : message.substr(0, newline);
-  // A text that does not parse loses its id, and its reply then reaches no caller:
-  // the reader takes all that a page's JSON.stringify writes, lone surrogates included.
-  CallText read = newline == std::string::npos
-                      ? CallText{}
-                      : read_call_text(std::string_view(message).substr(newline + 1));
-  if (read.call.is_object()) {
-    if (auto id = read.call.find("id"); id != read.call.end() && id->is_number_integer()) {
-      pending->id = id->dump();
-    }
-  }
-  Reply send = [pending, shell](Result<nlohmann::ordered_json> result) {
-    std::string json =
-        result.ok()
-            ? R"({"ok":true,"value":)" +
-                  result.value().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-            : R"({"ok":false,"error":)" +
-                  nlohmann::json(result.error())
-                      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    json += R"(,"id":)" + pending->id + "}";
-    if (shell->on_ui_thread()) {
-      pending->send(json);
-    } else {
-      shell->run_on_ui([pending, json = std::move(json)] { pending->send(json); });
-    }
-  };
-  w->shell_.dispatch_call(*w, href, std::move(read), std::move(send));
+  auto page = std::make_shared<const ScriptReply>(reply, jsc_value_get_context(value));
+  w->shell_.bridge().receive(message, Caller{w->label_, w->url(), w->page_address()},
+                             [page](const std::string& text) { page->send(text); });
 }
 
 }  // namespace qv::shell::gtk
