@@ -123,4 +123,21 @@ CallText read_call_text(std::string_view raw) {
   return read;
 }
 
+std::string too_long_text(std::size_t bytes) {
+  return "llamada demasiado grande: " + std::to_string(bytes) + " bytes (el máximo es " +
+         std::to_string(kMaxCallTextBytes) + ")";
+}
+
+std::string leading_call_id(std::string_view text) {
+  constexpr std::string_view kStart = R"({"id":)";
+  if (text.substr(0, kStart.size()) != kStart) return "null";
+  std::size_t at = kStart.size();
+  std::size_t end = at + (at < text.size() && text[at] == '-' ? 1 : 0);
+  std::size_t digits = end;
+  while (end < text.size() && end - digits < 18 && text[end] >= '0' && text[end] <= '9') ++end;
+  if (end == digits || end >= text.size() || (text[end] != ',' && text[end] != '}')) return "null";
+  if (text[digits] == '0' && end - digits > 1) return "null";  // not as JSON writes it
+  return std::string(text.substr(at, end - at));
+}
+
 }  // namespace qv::shell

@@ -14,6 +14,13 @@ namespace qv::shell {
 // [[]] is 2. The call text as a whole may nest two levels more, for the call
 // object and its argument object around such a value.
 inline constexpr int kMaxValueDepth = 64;
+// The longest call text read, in bytes: far above any call a page makes (the
+// largest, a picture's data address, is well under a megabyte). A longer one is
+// refused unread: parsing it would hold the UI thread and many times its size.
+inline constexpr std::size_t kMaxCallTextBytes = 4 * 1024 * 1024;
+// The failure of a longer call.
+std::string too_long_text(std::size_t bytes);
+
 // The detail of the argument failure for a deeper argument.
 inline constexpr const char* kTooDeepDetail = "recursion limit exceeded";
 
@@ -34,5 +41,9 @@ struct CallText {
 };
 
 CallText read_call_text(std::string_view text);
+
+// The id of a call text that is not read, from its start as the page's script
+// writes it ({"id":<integer>,...): the integer as written, or "null".
+std::string leading_call_id(std::string_view text);
 
 }  // namespace qv::shell

@@ -83,15 +83,18 @@ void CommandBridge::receive(std::string_view frame, const Caller& caller,
   auto newline = frame.find('\n');
   std::string href =
       newline == std::string_view::npos ? std::string() : std::string(frame.substr(0, newline));
+  std::string_view text =
+      newline == std::string_view::npos ? std::string_view() : frame.substr(newline + 1);
+  const bool too_long = text.size() > kMaxCallTextBytes;
   // A text that does not parse loses its id, and its reply then reaches no caller:
   // the reader takes all that a page's JSON.stringify writes, lone surrogates included.
-  CallText read =
-      newline == std::string_view::npos ? CallText{} : read_call_text(frame.substr(newline + 1));
+  CallText read = newline == std::string_view::npos || too_long ? CallText{} : read_call_text(text);
+  std::string id = too_long ? leading_call_id(text) : id_of(read.call);
 
   Shell* shell = &shell_;
   // The last reference may go on any thread; the reply and the sender are let go on
   // the UI thread.
-  std::shared_ptr<PendingReply> pending(new PendingReply(id_of(read.call), std::move(send)),
+  std::shared_ptr<PendingReply> pending(new PendingReply(std::move(id), std::move(send)),
                                         [shell](PendingReply* p) {
                                           if (shell->on_ui_thread()) {
                                             delete p;
@@ -108,6 +111,10 @@ void CommandBridge::receive(std::string_view frame, const Caller& caller,
     }
   };
 
+  if (too_long) {
+    reply(fail(too_long_text(text.size())));
+    return;
+  }
   nlohmann::json& call = read.call;
   if (read.too_deep || !call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
     reply(fail("llamada no válida"));

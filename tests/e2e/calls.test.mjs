@@ -90,4 +90,19 @@ describe('command calls', { skip: programMissing() ?? false, timeout: 120000 }, 
     await program.waitForPageLoaded('toast-0', 'qorva://localhost/toast.html', { since });
     assert.equal((await invoke(program, 'qv_app_info', '{}')).value.version, '1.0.0');
   });
+
+  // Far above any call (the largest legitimate one carries a picture of well under a
+  // megabyte): refused before it is read, so the window answers at once after it.
+  test('a call text of 100 MB is refused unread, and the program lives on', async () => {
+    const program = await ready();
+    const call = (id, title) => `'{"id":${id},"cmd":"qv_notify","args":{"title":"' + ${title} + '","body":""}}'`;
+    const refused = (bytes) => `llamada demasiado grande: ${bytes} bytes (el máximo es 4194304)`;
+    // Longer than the limit in UTF-16 units, so in bytes too: the page's side refuses it.
+    assert.deepEqual(await callText(program, 9101, call(9101, `'x'.repeat(100 * 1024 * 1024)`)),
+      { ok: false, error: refused(100 * 1024 * 1024 + 59), id: 9101 });
+    // Shorter in units, longer in bytes: the program refuses it unread.
+    assert.deepEqual(await callText(program, 9102, call(9102, `'ñ'.repeat(2 * 1024 * 1024 + 1)`)),
+      { ok: false, error: refused(4 * 1024 * 1024 + 2 + 59), id: 9102 });
+    assert.equal((await invoke(program, 'qv_app_info', '{}')).value.version, '1.0.0');
+  });
 });

@@ -178,5 +178,24 @@ TEST(CallText, OutsideTheArgumentsTheCallTextNestsAtMostSixtySixLevels) {
   EXPECT_EQ(depth_of(id.call["id"]), 65u);
 }
 
+TEST(LeadingCallId, TheIdAsThePagesScriptWritesItFirst) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"id":7,"cmd":"x"})", "7"},
+      {R"({"id":-3,"cmd":"x"})", "-3"},
+      {R"({"id":0})", "0"},
+      {R"({"id":123456789012345678,"cmd":"x"})", "123456789012345678"},
+      {R"({"id":1234567890123456789,"cmd":"x"})", "null"},  // longer than the page writes
+      {R"({"id":07,"cmd":"x"})", "null"},
+      {R"({"id":7.5,"cmd":"x"})", "null"},
+      {R"({"id":"7","cmd":"x"})", "null"},
+      {R"({"id":-,"cmd":"x"})", "null"},
+      {R"({"id":7)", "null"},
+      {R"({ "id":7,"cmd":"x"})", "null"},
+      {R"({"cmd":"x","id":7})", "null"},
+      {"", "null"},
+  };
+  for (const auto& [text, id] : cases) EXPECT_EQ(leading_call_id(text), id) << text;
+}
+
 }  // namespace
 }  // namespace qv::shell

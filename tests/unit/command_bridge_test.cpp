@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config.h"
+#include "shell/call_text.h"
 #include "support/fake_shell.h"
 
 namespace qv::shell {
@@ -156,6 +157,17 @@ TEST_F(CommandBridgeTest, EveryCallGetsOneReplyThatSaysWhatBecameOfIt) {
        frame(kPage, R"({"id":7,"cmd":"qv_echo","args":{"a":)" + deep_args + "}}"),
        R"({"ok":false,"error":"invalid args `a` for command `qv_echo`: recursion limit exceeded","id":7})",
        false},
+      {"longer than any call, refused unread", kPage,
+       frame(kPage, R"({"id":7,"cmd":"qv_echo","args":{"a":")" +
+                        std::string(kMaxCallTextBytes, 'x') + "\"}}"),
+       R"({"ok":false,"error":"llamada demasiado grande: )" +
+           std::to_string(kMaxCallTextBytes + 40) + R"x( bytes (el máximo es 4194304)","id":7})x",
+       false},
+      {"as long as a call may be", kPage,
+       frame(kPage, R"({"id":7,"cmd":"qv_echo","args":{"a":")" +
+                        std::string(kMaxCallTextBytes - 40, 'x') + "\"}}"),
+       R"({"ok":true,"value":{"a":")" + std::string(kMaxCallTextBytes - 40, 'x') + R"("},"id":7})",
+       true},
       // The rules come first: a refused caller learns nothing of the arguments.
       {"argument nested too deep, refused", kPage,
        frame(kPage, R"({"id":7,"cmd":"qv_card","args":{"a":)" + deep_args + "}}"), refused, false},

@@ -15,6 +15,7 @@
 #include "permission_dialog.h"
 #include "print_dialog.h"
 #include "scripts.h"
+#include "shell/call_text.h"
 #include "shell/page_address.h"
 #include "text_scale.h"
 #include "unhandled_keys.h"
@@ -31,6 +32,16 @@ std::string script_text(std::string_view name) {
   auto bytes = scripts::find(name);
   if (!bytes) return {};
   return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+}
+
+// The relay refuses what the bridge would not read, before it leaves the page.
+std::string relay_text() {
+  std::string text = script_text("shell/relay.js");
+  constexpr std::string_view kLimit = "__QV_MAX_CALL_TEXT_BYTES__";
+  if (auto at = text.find(kLimit); at != std::string::npos) {
+    text.replace(at, kLimit.size(), std::to_string(kMaxCallTextBytes));
+  }
+  return text;
 }
 
 void add_script(WebKitUserContentManager* content, const std::string& source, const char* world) {
@@ -61,7 +72,7 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowOptions& options)
   if (!options.page_script.empty()) add_script(content_, options.page_script, nullptr);
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, kHandler,
                                                                          kShellWorld);
-  add_script(content_, script_text("shell/relay.js"), kShellWorld);
+  add_script(content_, relay_text(), kShellWorld);
   g_signal_connect(content_, "script-message-with-reply-received::qv",
                    G_CALLBACK(on_script_message), this);
 
