@@ -138,7 +138,12 @@ bool Win32Shell::on_ui_thread() const {
 }
 
 void Win32Shell::exit(int code) {
-  if (!PostMessageW(messages_, kExitMessage, static_cast<WPARAM>(code), 0)) ExitProcess(0);
+  // Without the message window (before start) there is no loop to leave; posting to
+  // no window would queue a message no loop hands to window_proc.
+  if (messages_ == nullptr ||
+      !PostMessageW(messages_, kExitMessage, static_cast<WPARAM>(code), 0)) {
+    ExitProcess(static_cast<UINT>(code));
+  }
 }
 
 }  // namespace qv::shell::win32
