@@ -6,9 +6,9 @@
 #include "dbus_notifier.h"
 #include "gio_link_opener.h"
 #include "gtk_shell.h"
+#include "shell/single_instance.h"
 #include "shell/step_builder.h"
 #include "shell/xdg_autostart.h"
-#include "single_instance.h"
 
 #include "config.h"
 
