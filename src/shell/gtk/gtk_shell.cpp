@@ -67,8 +67,8 @@ void decide_download_destination(WebKitDownload* download) {
 
 GtkShell::GtkShell(ShellConfig config, Facilities facilities, CommandHandler handler,
                    WindowEventFn event_hook)
-    : config_(std::move(config)),
-      facilities_(std::move(facilities)),
+    : PlatformShell(std::move(facilities)),
+      config_(std::move(config)),
       handler_(std::move(handler)),
       event_hook_(std::move(event_hook)),
       workers_(2),
@@ -199,21 +199,6 @@ std::optional<Monitor> GtkShell::monitor_of(Window& window) {
   GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, gdk_window);
   if (monitor == nullptr) return std::nullopt;
   return monitor_info(monitor);
-}
-
-AutostartRegistrar& GtkShell::autostart() {
-  return *facilities_.autostart;
-}
-Notifier& GtkShell::notifier() {
-  return *facilities_.notifier;
-}
-LinkOpener& GtkShell::link_opener() {
-  return *facilities_.link_opener;
-}
-
-Result<void> GtkShell::store_window_state() {
-  if (auto* store = window_state()) return store->store(windows());
-  return {};
 }
 
 std::optional<std::filesystem::path> GtkShell::app_data_dir() {

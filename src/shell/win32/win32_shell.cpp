@@ -14,7 +14,7 @@ constexpr wchar_t kMessageClass[] = L"QorvaShellMessages";
 }  // namespace
 
 Win32Shell::Win32Shell(ShellConfig config, Facilities facilities)
-    : config_(std::move(config)), facilities_(std::move(facilities)), workers_(2) {}
+    : PlatformShell(std::move(facilities)), config_(std::move(config)), workers_(2) {}
 
 Win32Shell::~Win32Shell() {
   tray_.reset();
@@ -103,21 +103,6 @@ std::vector<Monitor> Win32Shell::monitors() {
 // No window of this build has a native window yet (see create_window).
 std::optional<Monitor> Win32Shell::monitor_of(Window&) {
   return std::nullopt;
-}
-
-AutostartRegistrar& Win32Shell::autostart() {
-  return *facilities_.autostart;
-}
-Notifier& Win32Shell::notifier() {
-  return *facilities_.notifier;
-}
-LinkOpener& Win32Shell::link_opener() {
-  return *facilities_.link_opener;
-}
-
-Result<void> Win32Shell::store_window_state() {
-  if (facilities_.window_state) return facilities_.window_state->store(windows());
-  return {};
 }
 
 std::optional<std::filesystem::path> Win32Shell::app_data_dir() {
