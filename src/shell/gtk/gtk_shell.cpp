@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app_data_dir.h"
 #include "browser_profile.h"
 #include "dialog_stacking.h"
 #include "icon_list.h"
@@ -17,10 +18,6 @@
 
 namespace qv::shell::gtk {
 namespace {
-
-std::filesystem::path user_dir(const char* base, const std::string& identifier) {
-  return std::filesystem::path(base) / identifier;
-}
 
 Rect physical(const GdkRectangle& r, int scale) {
   return Rect{static_cast<std::int64_t>(r.x) * scale, static_cast<std::int64_t>(r.y) * scale,
@@ -202,9 +199,7 @@ std::optional<Monitor> GtkShell::monitor_of(Window& window) {
 }
 
 std::optional<std::filesystem::path> GtkShell::app_data_dir() {
-  const char* base = g_get_user_data_dir();
-  if (base == nullptr || *base == '\0' || !g_path_is_absolute(base)) return std::nullopt;
-  return user_dir(base, config_.identifier);
+  return app_data_dir_for(config_.identifier);
 }
 
 struct GtkShell::UiTask {
