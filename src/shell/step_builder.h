@@ -1,6 +1,7 @@
 // What every backend's Builder collects before it runs: the facilities in the
 // order they were added, the command handler, shared state and the two hooks.
-// A backend derives from it and implements run().
+// run() is the same start-up on every platform; a backend derives from it and
+// supplies its Platform.
 #pragma once
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "shell/platform.h"
 #include "shell/shell.h"
 
 namespace qv::shell {
@@ -47,7 +49,17 @@ class StepBuilder : public Builder {
   void set_setup(SetupFn setup) override { setup_ = std::move(setup); }
   void set_window_event_hook(WindowEventFn hook) override { hook_ = std::move(hook); }
 
+  // The facilities in the order they were added (a second launch ends at the single
+  // instance, with 0, before anything else exists), then the display, the shell's
+  // start, the set-up step, hand-offs, the event loop, the exit work and the lock's
+  // release.
+  Result<int> run(ShellConfig config) final;
+
  protected:
+  // Made at the start of run(), before any step.
+  virtual std::unique_ptr<Platform> make_platform() = 0;
+
+ private:
   std::vector<Step> steps_;
   CommandHandler handler_;
   std::vector<std::shared_ptr<void>> managed_;

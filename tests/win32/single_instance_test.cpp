@@ -1,6 +1,6 @@
 // The single-instance lock between real processes: the hand-off, a holder that does
 // not listen, a killed holder, and what arrives on the pipe that is not a hand-off.
-#include "single_instance.h"
+#include "shell/single_instance.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

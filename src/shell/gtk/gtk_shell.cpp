@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app_data_dir.h"
 #include "browser_profile.h"
 #include "dialog_stacking.h"
 #include "downloads.h"
@@ -18,10 +19,6 @@
 
 namespace qv::shell::gtk {
 namespace {
-
-std::filesystem::path user_dir(const char* base, const std::string& identifier) {
-  return std::filesystem::path(base) / identifier;
-}
 
 Rect physical(const GdkRectangle& r, int scale) {
   return Rect{static_cast<std::int64_t>(r.x) * scale, static_cast<std::int64_t>(r.y) * scale,
@@ -43,8 +40,8 @@ Monitor monitor_info(GdkMonitor* monitor) {
 
 GtkShell::GtkShell(ShellConfig config, Facilities facilities, CommandHandler handler,
                    WindowEventFn event_hook)
-    : config_(std::move(config)),
-      facilities_(std::move(facilities)),
+    : PlatformShell(std::move(facilities)),
+      config_(std::move(config)),
       bridge_(*this, config_.access, std::move(handler)),
       event_hook_(std::move(event_hook)),
       workers_(2),
@@ -173,25 +170,8 @@ std::optional<Monitor> GtkShell::monitor_of(Window& window) {
   return monitor_info(monitor);
 }
 
-AutostartRegistrar& GtkShell::autostart() {
-  return *facilities_.autostart;
-}
-Notifier& GtkShell::notifier() {
-  return *facilities_.notifier;
-}
-LinkOpener& GtkShell::link_opener() {
-  return *facilities_.link_opener;
-}
-
-Result<void> GtkShell::store_window_state() {
-  if (auto* store = window_state()) return store->store(windows());
-  return {};
-}
-
 std::optional<std::filesystem::path> GtkShell::app_data_dir() {
-  const char* base = g_get_user_data_dir();
-  if (base == nullptr || *base == '\0' || !g_path_is_absolute(base)) return std::nullopt;
-  return user_dir(base, config_.identifier);
+  return app_data_dir_for(config_.identifier);
 }
 
 struct GtkShell::UiTask {

@@ -18,6 +18,7 @@
 
 #include "shell/command_bridge.h"
 #include "shell/page_address.h"
+#include "shell/platform_shell.h"
 #include "shell/shell.h"
 #include "shell/window_state.h"
 #include "shell/worker_pool.h"
@@ -126,21 +127,14 @@ class GtkWebWindow final : public Window {
   std::optional<PageAddress> parsed_address_;
 };
 
-struct Facilities {
-  std::unique_ptr<AutostartRegistrar> autostart;
-  std::unique_ptr<Notifier> notifier;
-  std::unique_ptr<LinkOpener> link_opener;
-  std::unique_ptr<WindowStateStore> window_state;
-};
-
-class GtkShell final : public Shell {
+class GtkShell final : public PlatformShell {
  public:
   GtkShell(ShellConfig config, Facilities facilities, CommandHandler handler,
            WindowEventFn event_hook);
   ~GtkShell() override;
 
   // Web context, local origin, security settings. Fails when the web engine cannot start.
-  Result<void> start();
+  Result<void> start() override;
 
   Window* find_window(std::string_view label) override;
   std::vector<Window*> windows() override;
@@ -149,10 +143,6 @@ class GtkShell final : public Shell {
   TrayIcon* find_tray(std::string_view id) override;
   std::vector<Monitor> monitors() override;
   std::optional<Monitor> monitor_of(Window& window) override;
-  AutostartRegistrar& autostart() override;
-  Notifier& notifier() override;
-  LinkOpener& link_opener() override;
-  Result<void> store_window_state() override;
   std::optional<std::filesystem::path> app_data_dir() override;
   void run_on_ui(std::function<void()> fn) override;
   void spawn(std::function<void()> fn) override;
@@ -162,8 +152,8 @@ class GtkShell final : public Shell {
   // Runs the event loop until exit(), then lets go of the work in flight: what
   // waits for the UI thread is dropped unrun, and so are the worker pool's queued
   // tasks. Returns the exit code.
-  int run_loop();
-  void exit_work();
+  int run_loop() override;
+  void exit_work() override;
 
   // From the windows.
   void window_event(GtkWebWindow& window, WindowEvent& event);
@@ -179,7 +169,6 @@ class GtkShell final : public Shell {
 
   WebKitWebContext* context() const { return context_; }
   const ShellConfig& config() const { return config_; }
-  WindowStateStore* window_state() const { return facilities_.window_state.get(); }
   // Test-hook observers (the control channel); empty in release builds.
   std::function<void(const std::string& label, const std::string& kind)> observe_event;
   std::function<void(const std::string& label, const std::string& url)> observe_load;
@@ -187,7 +176,6 @@ class GtkShell final : public Shell {
 
  private:
   ShellConfig config_;
-  Facilities facilities_;
   CommandBridge bridge_;  // after config_, whose access rules it reads
   WindowEventFn event_hook_;
   WebKitWebContext* context_ = nullptr;

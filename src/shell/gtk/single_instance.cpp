@@ -1,4 +1,6 @@
-#include "single_instance.h"
+// One instance per user login: a lock file held with flock and a Unix socket for
+// the hand-off, both in a private runtime folder.
+#include "shell/single_instance.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,10 +16,15 @@
 #include <filesystem>
 #include <thread>
 
+#include <gio/gio.h>
+
 #include <nlohmann/json.hpp>
 
-namespace qv::shell::gtk {
+namespace qv::shell {
+namespace gtk {
 namespace {
+
+using Outcome = SingleInstance::Outcome;
 
 constexpr int kReachAttempts = 40;
 constexpr auto kReachInterval = std::chrono::milliseconds(25);
@@ -92,8 +99,7 @@ void hand_over(int fd, const std::vector<std::string>& args) {
   (void)::recv(fd, &ack, 1, 0);  // the instance answers once it has taken the hand-off
 }
 
-}  // namespace
-
+// The runtime folder for the lock: created 0700 and checked to be ours.
 Result<std::string> runtime_folder(const std::string& identifier) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime != nullptr && runtime[0] == '/') {
@@ -106,13 +112,26 @@ Result<std::string> runtime_folder(const std::string& identifier) {
   return fallback;
 }
 
-SingleInstance::~SingleInstance() {
-  release();
-}
+class LockFileInstance final : public SingleInstance {
+ public:
+  LockFileInstance(std::string dir, int lock_fd) : dir_(std::move(dir)), lock_fd_(lock_fd) {}
+  ~LockFileInstance() override { release(); }
 
-Result<SingleInstance::Outcome> SingleInstance::acquire(const std::string& identifier,
-                                                        const std::vector<std::string>& args,
-                                                        std::unique_ptr<SingleInstance>& primary) {
+  // Hand-offs come on the main loop.
+  Result<void> listen(std::function<void(Handoff)> on_handoff) override;
+  void release() override;
+  void set_listen_fd(int fd) { listen_fd_ = fd; }
+
+ private:
+  std::string dir_;
+  int lock_fd_ = -1;
+  int listen_fd_ = -1;
+  GSocketService* service_ = nullptr;
+  std::function<void(Handoff)> on_handoff_;
+};
+
+Result<Outcome> acquire_lock(const std::string& identifier, const std::vector<std::string>& args,
+                             std::unique_ptr<SingleInstance>& primary) {
   auto dir = runtime_folder(identifier);
   if (!dir) return fail("bloqueo de instancia única: " + dir.error());
   std::string lock_path = dir.value() + "/lock";
@@ -125,9 +144,7 @@ Result<SingleInstance::Outcome> SingleInstance::acquire(const std::string& ident
   if (fd < 0) return fail(errno_text("bloqueo de instancia única"));
   // The kernel drops the lock with the process, so a killed instance never blocks.
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    std::unique_ptr<SingleInstance> self(new SingleInstance());
-    self->dir_ = dir.value();
-    self->lock_fd_ = fd;
+    auto self = std::make_unique<LockFileInstance>(dir.value(), fd);
     ::unlink(socket_path.c_str());  // left by an instance that was killed
     int listen_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un addr{};
@@ -138,7 +155,7 @@ Result<SingleInstance::Outcome> SingleInstance::acquire(const std::string& ident
       if (listen_fd >= 0) ::close(listen_fd);
       return fail(text);
     }
-    self->listen_fd_ = listen_fd;
+    self->set_listen_fd(listen_fd);
     primary = std::move(self);
     return Outcome::Primary;
   }
@@ -161,7 +178,9 @@ Result<SingleInstance::Outcome> SingleInstance::acquire(const std::string& ident
   return Outcome::Unreachable;
 }
 
-Result<void> SingleInstance::listen(std::function<void(Handoff)> on_handoff) {
+}  // namespace
+
+Result<void> LockFileInstance::listen(std::function<void(Handoff)> on_handoff) {
   on_handoff_ = std::move(on_handoff);
   GError* error = nullptr;
   GSocket* socket = g_socket_new_from_fd(listen_fd_, &error);
@@ -190,7 +209,7 @@ Result<void> SingleInstance::listen(std::function<void(Handoff)> on_handoff) {
             GDataInputStream* data = g_data_input_stream_new(in);
             g_object_set_data_full(G_OBJECT(connection), "qv-reader", data, g_object_unref);
             struct Read {
-              SingleInstance* self;
+              LockFileInstance* self;
               GSocketConnection* connection;
             };
             g_data_input_stream_read_line_async(
@@ -220,7 +239,7 @@ Result<void> SingleInstance::listen(std::function<void(Handoff)> on_handoff) {
                   g_object_unref(read->connection);
                   if (valid && read->self->on_handoff_) read->self->on_handoff_(std::move(handoff));
                 },
-                new Read{static_cast<SingleInstance*>(self), connection});
+                new Read{static_cast<LockFileInstance*>(self), connection});
             return TRUE;
           }),
       this);
@@ -228,7 +247,7 @@ Result<void> SingleInstance::listen(std::function<void(Handoff)> on_handoff) {
   return {};
 }
 
-void SingleInstance::release() {
+void LockFileInstance::release() {
   if (service_ != nullptr) {
     g_socket_service_stop(service_);
     g_socket_listener_close(G_SOCKET_LISTENER(service_));
@@ -246,4 +265,12 @@ void SingleInstance::release() {
   }
 }
 
-}  // namespace qv::shell::gtk
+}  // namespace gtk
+
+Result<SingleInstance::Outcome> SingleInstance::acquire(const std::string& identifier,
+                                                        const std::vector<std::string>& args,
+                                                        std::unique_ptr<SingleInstance>& primary) {
+  return gtk::acquire_lock(identifier, args, primary);
+}
+
+}  // namespace qv::shell

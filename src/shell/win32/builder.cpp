@@ -1,12 +1,10 @@
-// Starting the Windows shell: facilities in the order they were added, the set-up
-// step, the message loop, and the exit work.
+// Starting the Windows shell: what StepBuilder::run makes on Windows.
 #include "balloon_notifier.h"
 #include "executable_path.h"
 #include "known_folder.h"
 #include "shell/registry_autostart.h"
 #include "shell/step_builder.h"
 #include "shell_link_opener.h"
-#include "single_instance.h"
 #include "wide.h"
 #include "win32_registry.h"
 #include "win32_shell.h"
@@ -30,59 +28,49 @@ class Win32Autostart final : public AutostartRegistrar {
   RegistryAutostart registrar_;
 };
 
-class Win32Builder final : public StepBuilder {
+class Win32Platform final : public Platform {
  public:
-  Result<int> run(ShellConfig config) override;
+  Result<SingleInstance::Outcome> single_instance(
+      const ShellConfig& config, std::unique_ptr<SingleInstance>& primary) override {
+    return SingleInstance::acquire(config.identifier, config.args, primary);
+  }
+  std::unique_ptr<AutostartRegistrar> autostart(const ShellConfig&,
+                                                const AutostartSettings& settings) override {
+    return std::make_unique<Win32Autostart>(settings.app_name, settings.args);
+  }
+  // Balloons of the tray icon, once the shell and its tray exist.
+  Result<std::unique_ptr<Notifier>> notifier(const ShellConfig&,
+                                             const NotificationSettings&) override {
+    return std::unique_ptr<Notifier>(std::make_unique<BalloonNotifier>(
+        [this]() { return shell_ != nullptr ? shell_->tray() : nullptr; }));
+  }
+  std::unique_ptr<LinkOpener> link_opener() override { return std::make_unique<ShellLinkOpener>(); }
+  std::optional<std::filesystem::path> data_dir(const std::string& identifier) override {
+    return app_data_dir_for(identifier);
+  }
+  // Windows need no display connection.
+  Result<void> open_display() override { return {}; }
+  // No page engine yet: the handler and the hook stay unused.
+  std::unique_ptr<PlatformShell> make_shell(ShellConfig config, Facilities facilities,
+                                            CommandHandler&, WindowEventFn&) override {
+    auto shell = std::make_unique<Win32Shell>(std::move(config), std::move(facilities));
+    shell_ = shell.get();
+    return shell;
+  }
+  // The pipe's thread posts the hand-off to the UI thread.
+  void hand_off(Handoff handoff, std::function<void(const Handoff&)> deliver) override {
+    shell_->run_on_ui(
+        [deliver = std::move(deliver), handoff = std::move(handoff)]() { deliver(handoff); });
+  }
+
+ private:
+  Win32Shell* shell_ = nullptr;
 };
 
-Result<int> Win32Builder::run(ShellConfig config) {
-  Facilities facilities;
-  std::unique_ptr<SingleInstance> instance;
-  HandoffFn on_handoff;
-  Win32Shell* shell_ptr = nullptr;
-
-  for (auto& step : steps_) {
-    if (auto* lock = std::get_if<LockStep>(&step)) {
-      auto outcome = SingleInstance::acquire(config.identifier, config.args, instance);
-      if (!outcome) return fail(outcome.error());
-      // A second launch ends here, before anything else exists.
-      if (outcome.value() != SingleInstance::Outcome::Primary) return 0;
-      on_handoff = std::move(lock->on_handoff);
-    } else if (auto* autostart = std::get_if<AutostartStep>(&step)) {
-      facilities.autostart =
-          std::make_unique<Win32Autostart>(autostart->settings.app_name, autostart->settings.args);
-    } else if (std::holds_alternative<NotifyStep>(step)) {
-      facilities.notifier = std::make_unique<BalloonNotifier>(
-          [&shell_ptr]() { return shell_ptr ? shell_ptr->tray() : nullptr; });
-    } else if (std::holds_alternative<LinkStep>(step)) {
-      facilities.link_opener = std::make_unique<ShellLinkOpener>();
-    } else if (auto* state = std::get_if<WindowStateStep>(&step)) {
-      std::optional<std::filesystem::path> file;
-      if (auto dir = app_data_dir_for(config.identifier)) file = *dir / state->settings.file_name;
-      facilities.window_state = std::make_unique<WindowStateStore>(file);
-      facilities.window_state->load();
-    }
-  }
-
-  Win32Shell shell(std::move(config), std::move(facilities));
-  shell_ptr = &shell;
-  if (auto started = shell.start(); !started) return fail(started.error());
-  if (setup_) {
-    if (auto done = setup_(shell); !done) return fail(done.error());
-  }
-  if (instance) {
-    auto listening = instance->listen([&shell, &on_handoff](Handoff handoff) {
-      shell.run_on_ui([&shell, &on_handoff, handoff = std::move(handoff)]() {
-        if (on_handoff) on_handoff(shell, handoff.args, handoff.cwd);
-      });
-    });
-    if (!listening) return fail(listening.error());
-  }
-  int code = shell.run_loop();
-  shell.exit_work();
-  if (instance) instance->release();
-  return code;
-}
+class Win32Builder final : public StepBuilder {
+ protected:
+  std::unique_ptr<Platform> make_platform() override { return std::make_unique<Win32Platform>(); }
+};
 
 }  // namespace
 }  // namespace win32

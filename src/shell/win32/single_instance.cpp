@@ -1,4 +1,7 @@
-#include "single_instance.h"
+// One instance per logon session: a named mutex in the session's local namespace
+// keyed by the identifier, and a named pipe for the hand-off, open to the same
+// user only.
+#include "shell/single_instance.h"
 
 #include <windows.h>
 
@@ -16,8 +19,11 @@
 
 #include "wide.h"
 
-namespace qv::shell::win32 {
+namespace qv::shell {
+namespace win32 {
 namespace {
+
+using Outcome = SingleInstance::Outcome;
 
 constexpr int kReachAttempts = 40;
 constexpr DWORD kReachIntervalMs = 25;
@@ -258,17 +264,13 @@ Io transfer(bool write, HANDLE handle, HANDLE event, char* data, std::size_t siz
   return Io::Done;
 }
 
-}  // namespace
-
-struct SingleInstance::State {
+struct State {
   std::string identifier;
   Names names;
   Handle mutex;
   Handle stop;
   std::thread server;
 };
-
-namespace {
 
 Result<Handle> create_instance(const Names& names, bool first) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -365,8 +367,7 @@ void serve(const Names& names, HANDLE stop, Handle listening,
   }
 }
 
-Result<SingleInstance::Outcome> hand_over(const Names& names,
-                                          const std::vector<std::string>& args) {
+Result<Outcome> hand_over(const Names& names, const std::vector<std::string>& args) {
   auto message = encode(current_directory(), args);
   if (!message) return fail(kWhat + ": los argumentos son demasiado largos para el traspaso");
   Handle pipe;
@@ -379,11 +380,11 @@ Result<SingleInstance::Outcome> hand_over(const Names& names,
         FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
     if (pipe) break;
   }
-  if (!pipe) return SingleInstance::Outcome::Unreachable;
+  if (!pipe) return Outcome::Unreachable;
   // Our arguments go to a server of this user only.
   ULONG server = 0;
   if (!GetNamedPipeServerProcessId(pipe.get(), &server) || !runs_as(server, names.user)) {
-    return SingleInstance::Outcome::Unreachable;
+    return Outcome::Unreachable;
   }
   // Lets the running instance bring its window forward; only works while we may.
   AllowSetForegroundWindow(server);
@@ -395,18 +396,25 @@ Result<SingleInstance::Outcome> hand_over(const Names& names,
     char ack = 0;
     (void)transfer(false, pipe.get(), event.get(), &ack, 1, nullptr, deadline);
   }
-  return SingleInstance::Outcome::HandedOver;
+  return Outcome::HandedOver;
 }
 
-}  // namespace
+class PipeInstance final : public SingleInstance {
+ public:
+  explicit PipeInstance(std::unique_ptr<State> state) : state_(std::move(state)) {}
+  ~PipeInstance() override { release(); }
 
-SingleInstance::~SingleInstance() {
-  release();
-}
+  // Hand-offs come on a thread of its own; each one is passed to post (which must
+  // hand it to the UI thread) and acknowledged once posted.
+  Result<void> listen(std::function<void(Handoff)> post) override;
+  void release() override;
 
-Result<SingleInstance::Outcome> SingleInstance::acquire(const std::string& identifier,
-                                                        const std::vector<std::string>& args,
-                                                        std::unique_ptr<SingleInstance>& primary) {
+ private:
+  std::unique_ptr<State> state_;
+};
+
+Result<Outcome> acquire_lock(const std::string& identifier, const std::vector<std::string>& args,
+                             std::unique_ptr<SingleInstance>& primary) {
   auto names = names_for(identifier);
   if (!names) return fail(names.error());
   {
@@ -418,13 +426,12 @@ Result<SingleInstance::Outcome> SingleInstance::acquire(const std::string& ident
       if (waited == WAIT_FAILED) return fail(failure("no se pudo tomar el mutex"));
       // A holder that was killed leaves the mutex abandoned, and so ours now.
       if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
-        std::unique_ptr<SingleInstance> self(new SingleInstance());
-        self->state_ = std::make_unique<State>();
-        self->state_->identifier = identifier;
-        self->state_->names = std::move(names.value());
-        self->state_->mutex = std::move(mutex);
+        auto state = std::make_unique<State>();
+        state->identifier = identifier;
+        state->names = std::move(names.value());
+        state->mutex = std::move(mutex);
         held().insert(identifier);
-        primary = std::move(self);
+        primary = std::make_unique<PipeInstance>(std::move(state));
         return Outcome::Primary;
       }
     }
@@ -432,7 +439,9 @@ Result<SingleInstance::Outcome> SingleInstance::acquire(const std::string& ident
   return hand_over(names.value(), args);
 }
 
-Result<void> SingleInstance::listen(std::function<void(Handoff)> post) {
+}  // namespace
+
+Result<void> PipeInstance::listen(std::function<void(Handoff)> post) {
   if (!state_) return fail(kWhat + ": el bloqueo ya se liberó");
   if (state_->server.joinable()) return fail(kWhat + ": ya se aceptan traspasos");
   Handle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -450,7 +459,7 @@ Result<void> SingleInstance::listen(std::function<void(Handoff)> post) {
   return {};
 }
 
-void SingleInstance::release() {
+void PipeInstance::release() {
   if (!state_) return;
   if (state_->server.joinable()) {
     SetEvent(state_->stop.get());
@@ -467,4 +476,12 @@ void SingleInstance::release() {
   state_.reset();
 }
 
-}  // namespace qv::shell::win32
+}  // namespace win32
+
+Result<SingleInstance::Outcome> SingleInstance::acquire(const std::string& identifier,
+                                                        const std::vector<std::string>& args,
+                                                        std::unique_ptr<SingleInstance>& primary) {
+  return win32::acquire_lock(identifier, args, primary);
+}
+
+}  // namespace qv::shell

@@ -14,7 +14,7 @@ constexpr wchar_t kMessageClass[] = L"QorvaShellMessages";
 }  // namespace
 
 Win32Shell::Win32Shell(ShellConfig config, Facilities facilities)
-    : config_(std::move(config)), facilities_(std::move(facilities)), workers_(2) {}
+    : PlatformShell(std::move(facilities)), config_(std::move(config)), workers_(2) {}
 
 Win32Shell::~Win32Shell() {
   tray_.reset();
@@ -105,21 +105,6 @@ std::optional<Monitor> Win32Shell::monitor_of(Window&) {
   return std::nullopt;
 }
 
-AutostartRegistrar& Win32Shell::autostart() {
-  return *facilities_.autostart;
-}
-Notifier& Win32Shell::notifier() {
-  return *facilities_.notifier;
-}
-LinkOpener& Win32Shell::link_opener() {
-  return *facilities_.link_opener;
-}
-
-Result<void> Win32Shell::store_window_state() {
-  if (facilities_.window_state) return facilities_.window_state->store(windows());
-  return {};
-}
-
 std::optional<std::filesystem::path> Win32Shell::app_data_dir() {
   return app_data_dir_for(config_.identifier);
 }
@@ -138,7 +123,12 @@ bool Win32Shell::on_ui_thread() const {
 }
 
 void Win32Shell::exit(int code) {
-  if (!PostMessageW(messages_, kExitMessage, static_cast<WPARAM>(code), 0)) ExitProcess(0);
+  // Without the message window (before start) there is no loop to leave; posting to
+  // no window would queue a message no loop hands to window_proc.
+  if (messages_ == nullptr ||
+      !PostMessageW(messages_, kExitMessage, static_cast<WPARAM>(code), 0)) {
+    ExitProcess(static_cast<UINT>(code));
+  }
 }
 
 }  // namespace qv::shell::win32

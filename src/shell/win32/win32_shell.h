@@ -9,28 +9,20 @@
 #include <optional>
 
 #include "notify_icon.h"
-#include "shell/shell.h"
-#include "shell/window_state.h"
+#include "shell/platform_shell.h"
 #include "shell/worker_pool.h"
 
 namespace qv::shell::win32 {
 
-struct Facilities {
-  std::unique_ptr<AutostartRegistrar> autostart;
-  std::unique_ptr<Notifier> notifier;
-  std::unique_ptr<LinkOpener> link_opener;
-  std::unique_ptr<WindowStateStore> window_state;
-};
-
-class Win32Shell final : public Shell {
+class Win32Shell final : public PlatformShell {
  public:
   Win32Shell(ShellConfig config, Facilities facilities);
   ~Win32Shell() override;
 
   // Creates the UI thread's message window; call on the thread that runs the loop.
-  Result<void> start();
-  int run_loop();
-  void exit_work();
+  Result<void> start() override;
+  int run_loop() override;
+  void exit_work() override;
 
   Window* find_window(std::string_view label) override;
   std::vector<Window*> windows() override;
@@ -39,10 +31,6 @@ class Win32Shell final : public Shell {
   TrayIcon* find_tray(std::string_view id) override;
   std::vector<Monitor> monitors() override;
   std::optional<Monitor> monitor_of(Window& window) override;
-  AutostartRegistrar& autostart() override;
-  Notifier& notifier() override;
-  LinkOpener& link_opener() override;
-  Result<void> store_window_state() override;
   std::optional<std::filesystem::path> app_data_dir() override;
   void run_on_ui(std::function<void()> fn) override;
   void spawn(std::function<void()> fn) override;
@@ -55,7 +43,6 @@ class Win32Shell final : public Shell {
   static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
   ShellConfig config_;
-  Facilities facilities_;
   DWORD ui_thread_ = 0;
   HWND messages_ = nullptr;
   std::unique_ptr<NotifyIcon> tray_;
