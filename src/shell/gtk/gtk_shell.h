@@ -20,7 +20,6 @@
 #include "shell/page_address.h"
 #include "shell/platform_shell.h"
 #include "shell/shell.h"
-#include "shell/window_state.h"
 #include "shell/worker_pool.h"
 
 namespace qv::shell::gtk {
