@@ -1,5 +1,7 @@
 #include "shell/worker_pool.h"
 
+#include "shell/guarded.h"
+
 namespace qv::shell {
 
 WorkerPool::WorkerPool(std::size_t threads) {
@@ -48,7 +50,8 @@ void WorkerPool::run() {
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }
-    task();
+    // A task that throws ends neither its thread nor the program.
+    guarded("worker_pool: tarea", task);
   }
 }
 

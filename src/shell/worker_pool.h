@@ -18,7 +18,8 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  // After stop() a task is dropped (destroyed unrun) as it is posted.
+  // After stop() a task is dropped (destroyed unrun) as it is posted. What a task
+  // throws is reported on stderr; its thread goes on with the next.
   void post(std::function<void()> task);
 
   // Drops the tasks not started yet, waits for those running, and joins the

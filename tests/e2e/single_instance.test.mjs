@@ -1,9 +1,25 @@
 // Minimised start and the hand-over of later launches to the running instance.
 import assert from 'node:assert/strict';
+import net from 'node:net';
+import path from 'node:path';
 import { describe, test } from 'node:test';
 import { useDesktop } from './support/fixture.mjs';
-import { attach, programMissing, waitForExit } from './support/program.mjs';
-import { exited } from './support/procs.mjs';
+import { APP_ID, attach, programMissing, waitForExit } from './support/program.mjs';
+import { exited, unlessExits, withTimeout } from './support/procs.mjs';
+
+// Writes `text` to the running instance's hand-off socket on a connection of its
+// own, as any process of the user could; resolves once the instance has closed it.
+function sendRaw(program, socketPath, text, what) {
+  const closed = new Promise((resolve) => {
+    const socket = net.createConnection(socketPath, () => socket.write(text));
+    // Read, or the end of the stream would never be seen.
+    socket.resume();
+    // The instance may close before it has read everything: that is an answer too.
+    socket.on('error', () => {});
+    socket.on('close', resolve);
+  });
+  return unlessExits(program.child, withTimeout(closed, 20000, `the instance to close ${what}`), `${what} was answered`);
+}
 
 describe('start-up and single instance', { skip: programMissing() ?? false, timeout: 240000 }, () => {
   const ctx = useDesktop({ cleanEach: true });
@@ -74,6 +90,45 @@ describe('start-up and single instance', { skip: programMissing() ?? false, time
     });
 
     assert.equal(exited(program.child), false, 'the first instance still runs');
+    assert.equal(await program.stop(), 0);
+  });
+
+  test('malformed hand-off messages are dropped and the instance goes on', async () => {
+    const profile = ctx.profile();
+    const program = await ctx.start({ args: ['--minimized'], env: profile });
+    await program.waitForPageLoaded('main', primaryPage());
+    await noWindowMapped(program);
+    const socket = path.join(ctx.desktop.dirs.runtime, APP_ID, 'socket');
+
+    // None of these is a hand-off: the window stays in the tray.
+    const refused = [
+      ['a line that is not JSON', 'args=--minimized\n'],
+      ['a list', '["--minimized"]\n'],
+      ['a folder that is a number', '{"args":[],"cwd":1}\n'],
+      ['a line over the 1 MiB bound', `{"args":["${'a'.repeat(1 << 20)}"],"cwd":"/"}\n`],
+    ];
+    for (const [what, text] of refused) await sendRaw(program, socket, text, what);
+    await noWindowMapped(program);
+
+    // Arguments of the wrong type: whatever the instance makes of them, it goes on.
+    const odd = [
+      ['arguments that are not a list', '{"args":"--minimized","cwd":"/"}\n'],
+      ['an argument that is a number', '{"args":[1],"cwd":"/"}\n'],
+    ];
+    for (const [what, text] of odd) await sendRaw(program, socket, text, what);
+    assert.equal(exited(program.child), false, 'the instance still runs');
+    if ((await program.windowInfo('main')).visible) {
+      // Shown by one of them: a minimised window has to come back as well.
+      await program.waitForShown('main');
+      await ctx.desktop.x('xdotool', 'windowminimize', await program.xWindow());
+      await program.waitForWindow('main', (i) => i.minimized, { what: 'minimised' });
+    }
+
+    const second = await ctx.launch({ env: profile });
+    assert.equal(await waitForExit(second), 0);
+    await program.waitForWindow('main', (i) => i.visible && i.mapped && i.focused && !i.minimized, {
+      what: 'shown and focused',
+    });
     assert.equal(await program.stop(), 0);
   });
 

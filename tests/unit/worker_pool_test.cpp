@@ -6,6 +6,8 @@
 #include <future>
 #include <latch>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace qv::shell {
@@ -55,6 +57,21 @@ TEST(WorkerPool, StopDropsWhatIsQueuedWaitsForWhatRunsAndDropsLaterPosts) {
   EXPECT_TRUE(late.try_wait());
   EXPECT_EQ(ran.load(), 1);
   pool.stop();
+}
+
+TEST(WorkerPool, ATaskThatThrowsIsReportedAndItsThreadGoesOn) {
+  testing::internal::CaptureStderr();
+  WorkerPool pool(1);
+  pool.post([] { throw std::runtime_error("se rompió"); });
+  pool.post([] { throw 42; });
+  std::promise<void> later;
+  pool.post([&later] { later.set_value(); });
+  // The one thread ran both failures and then this.
+  later.get_future().wait();
+  pool.stop();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "fallo en worker_pool: tarea: se rompió\n"
+            "fallo en worker_pool: tarea: excepción desconocida\n");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -252,6 +253,39 @@ TEST(SingleInstance, HolderInThisProcessTakesHandOffsAndGivesTheLockUp) {
     EXPECT_EQ(send_from_child(identifier, folder.text(), {}),
               kSent + static_cast<int>(Outcome::Primary));
   }
+}
+
+TEST(SingleInstance, AHandOffWhoseTakerThrowsIsDroppedAndTheNextIsTaken) {
+  std::string identifier = new_identifier();
+  std::unique_ptr<SingleInstance> instance;
+  auto outcome = SingleInstance::acquire(identifier, {}, instance);
+  ASSERT_TRUE(outcome) << outcome.error();
+  ASSERT_EQ(outcome.value(), Outcome::Primary);
+  // Touched on the pipe's thread only, and read here once it has been joined.
+  int calls = 0;
+  std::vector<Handoff> received;
+  Event posted(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  testing::internal::CaptureStderr();
+  auto listening = instance->listen([&](Handoff handoff) {
+    if (++calls == 1) throw std::runtime_error("el receptor falló");
+    received.push_back(std::move(handoff));
+    SetEvent(posted.handle);
+  });
+  ASSERT_TRUE(listening) << listening.error();
+  Folder folder(identifier);
+
+  // The first sender is let go unanswered, which is no failure of its own.
+  EXPECT_EQ(send_from_child(identifier, folder.text(), {"--primero"}),
+            kSent + static_cast<int>(Outcome::HandedOver));
+  EXPECT_EQ(send_from_child(identifier, folder.text(), kHanded),
+            kSent + static_cast<int>(Outcome::HandedOver));
+  EXPECT_EQ(WaitForSingleObject(posted.handle, kWaitMs), WAIT_OBJECT_0);
+  instance->release();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "fallo en single_instance: conexión de traspaso: el receptor falló\n");
+  EXPECT_EQ(calls, 2);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].args, kHanded);
 }
 
 TEST(SingleInstance, SecondLaunchGivesUpWhenTheHolderDoesNotListen) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "gtk_shell.h"
+#include "shell/guarded.h"
 #include "shell/page_address.h"
 
 #include "config.h"
@@ -66,13 +67,15 @@ void tidy_separators(WebKitContextMenu* menu) {
 }
 
 void open_link(GSimpleAction*, GVariant* parameter, gpointer data) {
-  auto* owner = static_cast<MenuOwner*>(data);
-  const char* uri = g_variant_get_string(parameter, nullptr);
-  if (kind_of(uri) == LinkKind::Own) {
-    webkit_web_view_load_uri(owner->window->web_view(), uri);
-  } else {
-    (void)owner->shell->link_opener().open(uri);
-  }
+  guarded("context_menu: abrir enlace", [&] {
+    auto* owner = static_cast<MenuOwner*>(data);
+    const char* uri = g_variant_get_string(parameter, nullptr);
+    if (kind_of(uri) == LinkKind::Own) {
+      webkit_web_view_load_uri(owner->window->web_view(), uri);
+    } else {
+      (void)owner->shell->link_opener().open(uri);
+    }
+  });
 }
 
 WebKitContextMenuItem* open_item(MenuOwner* owner, const char* uri, const char* label) {
@@ -84,8 +87,8 @@ WebKitContextMenuItem* open_item(MenuOwner* owner, const char* uri, const char* 
   return item;
 }
 
-gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
-                         WebKitHitTestResult* hit, gpointer data) {
+// The engine's menu made to follow the link rules; whether nothing is left to show.
+gboolean follow_rules(WebKitContextMenu* menu, WebKitHitTestResult* hit, gpointer data) {
   auto* owner = static_cast<MenuOwner*>(data);
   bool link = webkit_hit_test_result_context_is_link(hit) != 0;
   const char* uri = link ? webkit_hit_test_result_get_link_uri(hit) : nullptr;
@@ -122,6 +125,13 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
   }
   tidy_separators(menu);
   return webkit_context_menu_get_n_items(menu) == 0 ? TRUE : FALSE;
+}
+
+// A menu that could not be put right is not shown: the engine's own has items the
+// program never offers.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                         WebKitHitTestResult* hit, gpointer data) {
+  return guarded("context_menu: menú", TRUE, [&] { return follow_rules(menu, hit, data); });
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "dbus_notifier.h"
 
+#include "shell/guarded.h"
+
 namespace qv::shell::gtk {
 namespace {
 
@@ -70,7 +72,8 @@ Result<void> DbusNotifier::start() {
   }
   auto on_signal = [](GDBusConnection*, const char*, const char*, const char*, const char* member,
                       GVariant* params, gpointer self) {
-    static_cast<DbusNotifier*>(self)->on_signal(member, params);
+    guarded("dbus_notifier: señal del servidor",
+            [&] { static_cast<DbusNotifier*>(self)->on_signal(member, params); });
   };
   for (auto [member, id] : {std::pair{"ActionInvoked", &action_signal_},
                             std::pair{"NotificationClosed", &closed_signal_}}) {
@@ -98,7 +101,9 @@ Result<void> DbusNotifier::start() {
           g_variant_iter_free(caps);
           g_variant_unref(reply);
         }
-        for (auto& [title, body] : std::exchange(self->waiting_, {})) self->send(title, body);
+        guarded("dbus_notifier: notificaciones en espera", [self] {
+          for (auto& [title, body] : std::exchange(self->waiting_, {})) self->send(title, body);
+        });
       },
       this);
   return {};
@@ -146,8 +151,10 @@ void DbusNotifier::send(const std::string& title, const std::string& body) {
         std::uint32_t id = 0;
         g_variant_get(reply, "(u)", &id);
         g_variant_unref(reply);
-        self->shown_.insert(id);
-        if (self->shown_.size() > kMaxRemembered) self->shown_.erase(self->shown_.begin());
+        guarded("dbus_notifier: notificación mostrada", [self, id] {
+          self->shown_.insert(id);
+          if (self->shown_.size() > kMaxRemembered) self->shown_.erase(self->shown_.begin());
+        });
       },
       this);
 }

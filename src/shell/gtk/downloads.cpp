@@ -4,6 +4,7 @@
 #include <string>
 
 #include "shell/download_name.h"
+#include "shell/guarded.h"
 
 namespace qv::shell::gtk {
 namespace {
@@ -19,7 +20,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   return TRUE;
 }
 
-gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer) {
+void choose_destination(WebKitDownload* download, const char* suggested) {
   const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
   std::filesystem::path folder = dir != nullptr ? dir : g_get_home_dir();
   std::filesystem::path target =
@@ -32,7 +33,15 @@ gboolean on_decide_destination(WebKitDownload* download, const char* suggested, 
   g_free(file_uri);
   webkit_download_set_allow_overwrite(download, FALSE);
   webkit_download_set_destination(download, uri.c_str());
-  return TRUE;
+}
+
+// Without a name of ours (the folder could not be read, say) the engine picks its
+// own, which overwrites nothing either.
+gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer) {
+  return guarded("downloads: destino", FALSE, [&] {
+    choose_destination(download, suggested);
+    return TRUE;
+  });
 }
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scripts.h"
+#include "shell/guarded.h"
 
 namespace qv::shell::gtk {
 namespace {
@@ -39,8 +40,7 @@ gboolean refuse_file_pages(WebKitWebView*, WebKitPolicyDecision* decision,
 // The engine asks for the drag's data as it comes in; the files of a drag from
 // another program are kept for its drop. A drag that starts in this program (a
 // page's own, whose list the page wrote) names no files here.
-void note_files(GtkWidget*, GdkDragContext* drag, gint, gint, GtkSelectionData* data, guint, guint,
-                gpointer self) {
+void keep_paths(GdkDragContext* drag, GtkSelectionData* data, gpointer self) {
   auto* state = static_cast<DropState*>(self);
   gchar* target = gdk_atom_name(gtk_selection_data_get_target(data));
   bool uri_list = g_strcmp0(target, "text/uri-list") == 0;
@@ -57,6 +57,11 @@ void note_files(GtkWidget*, GdkDragContext* drag, gint, gint, GtkSelectionData* 
     g_free(path);
   }
   g_strfreev(uris);
+}
+
+void note_files(GtkWidget*, GdkDragContext* drag, gint, gint, GtkSelectionData* data, guint, guint,
+                gpointer self) {
+  guarded("drop_guard: datos del arrastre", [&] { keep_paths(drag, data, self); });
 }
 
 // The dropped files, read whole; none when one cannot be read or they are too many bytes.
@@ -89,8 +94,7 @@ std::optional<nlohmann::json> read_files(const std::vector<std::string>& paths) 
 
 // A drop of files from another program is this program's to deliver: the engine
 // would hand the page an empty drop.
-gboolean deliver_files(GtkWidget*, GdkDragContext* drag, gint x, gint y, guint time,
-                       gpointer self) {
+gboolean hand_files(GdkDragContext* drag, gint x, gint y, guint time, gpointer self) {
   auto* state = static_cast<DropState*>(self);
   if (drag != state->drag || state->paths.empty() || !state->takes_files()) return FALSE;
   auto files = read_files(state->paths);
@@ -109,6 +113,12 @@ gboolean deliver_files(GtkWidget*, GdkDragContext* drag, gint x, gint y, guint t
       state->view, kBody, -1, g_variant_dict_end(&arguments), state->world.c_str(), nullptr,
       nullptr, nullptr, nullptr);
   return TRUE;
+}
+
+// A drop that could not be handed over is the engine's, which gives pages no files.
+gboolean deliver_files(GtkWidget*, GdkDragContext* drag, gint x, gint y, guint time,
+                       gpointer self) {
+  return guarded("drop_guard: soltar", FALSE, [&] { return hand_files(drag, x, y, time, self); });
 }
 
 }  // namespace

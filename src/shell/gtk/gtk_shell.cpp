@@ -11,6 +11,7 @@
 #include "downloads.h"
 #include "icon_list.h"
 #include "local_scheme.h"
+#include "shell/guarded.h"
 #include "sni_tray.h"
 #include "spell_checking.h"
 #include "ui_language.h"
@@ -194,7 +195,7 @@ void GtkShell::run_on_ui(std::function<void()> fn) {
               std::lock_guard lock(task->shell->ui_mutex_);
               task->shell->ui_tasks_.erase(task.get());
             }
-            task->fn();
+            guarded("gtk_shell: tarea de la interfaz", task->fn);
             return G_SOURCE_REMOVE;
           },
           raw, nullptr);
@@ -246,7 +247,7 @@ void GtkShell::exit(int code) {
 
 int GtkShell::run_loop() {
   auto request_exit = [](gpointer self) -> gboolean {
-    static_cast<GtkShell*>(self)->exit(0);
+    guarded("gtk_shell: señal de fin", [self] { static_cast<GtkShell*>(self)->exit(0); });
     return G_SOURCE_CONTINUE;
   };
   // The end of the user's session takes the same way out as the quit item.

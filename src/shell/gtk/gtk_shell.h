@@ -94,6 +94,10 @@ class GtkWebWindow final : public Window {
                                      gpointer self);
   static void on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*,
                                 gpointer self);
+  // The work of the handlers above that may throw, which they run guarded.
+  static gboolean configured(gpointer self);
+  static void load_finished(gpointer self);
+  static void script_message(JSCValue*, WebKitScriptMessageReply*, gpointer self);
 
   // One event of the window, told in this order to the window-state store, to the
   // test observer as `observed` (when it has a name for it) and to the program's

@@ -16,6 +16,7 @@
 #include "print_dialog.h"
 #include "scripts.h"
 #include "shell/call_text.h"
+#include "shell/guarded.h"
 #include "shell/page_address.h"
 #include "text_scale.h"
 #include "unhandled_keys.h"
@@ -410,7 +411,7 @@ Result<void> GtkWebWindow::evaluate_script(const std::string& script, ScriptDone
   webkit_web_view_evaluate_javascript(
       view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        finish_script(source, result, data, false);
+        guarded("gtk_window: fin de un guion", [&] { finish_script(source, result, data, false); });
       },
       new ScriptCall{std::move(done)});
   return {};
@@ -421,7 +422,8 @@ void GtkWebWindow::call_async_function(const std::string& body, ScriptDone done,
   webkit_web_view_call_async_javascript_function(
       view_, body.c_str(), static_cast<gssize>(body.size()), nullptr, world, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        finish_script(source, result, data, true);
+        guarded("gtk_window: fin de una función",
+                [&] { finish_script(source, result, data, true); });
       },
       new ScriptCall{std::move(done)});
 }
@@ -453,12 +455,20 @@ void GtkWebWindow::observe(const char* kind) {
 }
 
 gboolean GtkWebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
-  bool keep_open =
-      static_cast<GtkWebWindow*>(self)->emit(WindowEventKind::CloseRequested, "close-requested");
-  return keep_open ? TRUE : FALSE;
+  // A close whose handling failed keeps the window: the window's program decides
+  // what closing means, and it did not get to.
+  return guarded("gtk_window: cierre pedido", TRUE, [self] {
+    bool keep_open =
+        static_cast<GtkWebWindow*>(self)->emit(WindowEventKind::CloseRequested, "close-requested");
+    return keep_open ? TRUE : FALSE;
+  });
 }
 
 gboolean GtkWebWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer self) {
+  return guarded("gtk_window: geometría", FALSE, [self] { return configured(self); });
+}
+
+gboolean GtkWebWindow::configured(gpointer self) {
   auto* w = static_cast<GtkWebWindow*>(self);
   // A hidden window is not moved by the user; what the window manager does to it
   // after it left the screen is not its geometry.
@@ -486,21 +496,25 @@ gboolean GtkWebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, g
   auto* w = static_cast<GtkWebWindow*>(self);
   bool was_minimized = w->minimized_;
   w->minimized_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
-  if (w->minimized_ != was_minimized) w->observe(w->minimized_ ? "minimized" : "unminimized");
   w->maximized_ = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
   w->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  if (w->minimized_ != was_minimized) {
+    guarded("gtk_window: estado", [w] { w->observe(w->minimized_ ? "minimized" : "unminimized"); });
+  }
   return FALSE;
 }
 
 gboolean GtkWebWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
   auto* w = static_cast<GtkWebWindow*>(self);
   gtk_window_set_urgency_hint(w->window_, FALSE);
-  w->emit(WindowEventKind::FocusChanged, "focus-in");
+  guarded("gtk_window: foco", [w] { w->emit(WindowEventKind::FocusChanged, "focus-in"); });
   return FALSE;
 }
 
 gboolean GtkWebWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
-  static_cast<GtkWebWindow*>(self)->emit(WindowEventKind::FocusChanged, "focus-out");
+  guarded("gtk_window: foco", [self] {
+    static_cast<GtkWebWindow*>(self)->emit(WindowEventKind::FocusChanged, "focus-out");
+  });
   return FALSE;
 }
 
@@ -520,18 +534,19 @@ gboolean GtkWebWindow::on_map_event(GtkWidget*, GdkEvent*, gpointer self) {
 }
 
 void GtkWebWindow::on_map(GtkWidget*, gpointer self) {
-  static_cast<GtkWebWindow*>(self)->observe("mapped");
+  guarded("gtk_window: map", [self] { static_cast<GtkWebWindow*>(self)->observe("mapped"); });
 }
 
 void GtkWebWindow::on_unmap(GtkWidget*, gpointer self) {
-  static_cast<GtkWebWindow*>(self)->observe("unmapped");
+  guarded("gtk_window: unmap", [self] { static_cast<GtkWebWindow*>(self)->observe("unmapped"); });
 }
 
 void GtkWebWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* w = static_cast<GtkWebWindow*>(self);
   if (w->destroyed_) return;
   w->destroyed_ = true;
-  w->emit(WindowEventKind::Destroyed);
+  guarded("gtk_window: destroy", [w] { w->emit(WindowEventKind::Destroyed); });
+  // Whatever the hook did: the widget is gone, and so must be the window.
   w->shell_.window_destroyed(*w);
 }
 
@@ -549,6 +564,10 @@ gboolean GtkWebWindow::on_load_failed_tls(WebKitWebView*, gchar*, GTlsCertificat
 
 void GtkWebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer self) {
   if (load_event != WEBKIT_LOAD_FINISHED) return;
+  guarded("gtk_window: carga terminada", [self] { load_finished(self); });
+}
+
+void GtkWebWindow::load_finished(gpointer self) {
   auto* w = static_cast<GtkWebWindow*>(self);
   if (!w->first_load_done_) {
     w->first_load_done_ = true;
@@ -573,7 +592,9 @@ const std::optional<PageAddress>& GtkWebWindow::page_address() {
 namespace {
 
 // WebKit's reply to one message and the script context it came from, let go with
-// the bridge's last copy of the sender, which it drops on the UI thread.
+// the bridge's last copy of the sender, which it drops on the UI thread. One let go
+// unsent (its call failed before the bridge took it) answers with an error, which
+// the relay hands to the caller; the engine's own answer would be no reply at all.
 class ScriptReply {
  public:
   ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
@@ -582,25 +603,35 @@ class ScriptReply {
   ScriptReply(const ScriptReply&) = delete;
   ScriptReply& operator=(const ScriptReply&) = delete;
   ~ScriptReply() {
+    if (!sent_) webkit_script_message_reply_return_error_message(reply_, kUnsent);
     webkit_script_message_reply_unref(reply_);
     g_object_unref(context_);
   }
 
   void send(const std::string& text) const {
+    sent_ = true;
     JSCValue* v = jsc_value_new_string(context_, text.c_str());
     webkit_script_message_reply_return_value(reply_, v);
     g_object_unref(v);
   }
 
  private:
+  static constexpr const char* kUnsent = "la orden terminó sin respuesta";
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
+  mutable bool sent_ = false;
 };
 
 }  // namespace
 
 void GtkWebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value,
                                      WebKitScriptMessageReply* reply, gpointer self) {
+  // A call that fails here still gets its one reply: the bridge's own, or the
+  // error of a reply let go unsent.
+  guarded("gtk_window: mensaje de la página", [&] { script_message(value, reply, self); });
+}
+
+void GtkWebWindow::script_message(JSCValue* value, WebKitScriptMessageReply* reply, gpointer self) {
   auto* w = static_cast<GtkWebWindow*>(self);
   std::string message;
   if (jsc_value_is_string(value)) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "shell/guarded.h"
+
 namespace qv::shell::gtk {
 namespace {
 
@@ -34,8 +36,8 @@ bool is_failure(const GError* error) {
   return error->domain != WEBKIT_POLICY_ERROR;
 }
 
-gboolean on_response(WebKitWebView* view, WebKitPolicyDecision* decision,
-                     WebKitPolicyDecisionType type, gpointer data) {
+gboolean refuse_error_answer(WebKitWebView* view, WebKitPolicyDecision* decision,
+                             WebKitPolicyDecisionType type, gpointer data) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto& watch = *static_cast<Watch*>(data);
   auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
@@ -63,8 +65,7 @@ gboolean go_to(WebKitWebView* view, const std::optional<std::string>& target) {
   return TRUE;
 }
 
-gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError* error,
-                        gpointer data) {
+gboolean recover(WebKitWebView* view, gchar* failing_uri, GError* error, gpointer data) {
   auto& watch = *static_cast<Watch*>(data);
   std::string refused = std::exchange(watch.refused, {});
   if (failing_uri != nullptr && !refused.empty() && refused == failing_uri) {
@@ -74,11 +75,27 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri
   return go_to(view, target_for(view, watch, failing_uri));
 }
 
+// Where the failure could not be handled, the engine's own answer (the page as it
+// came, its error page) stands.
+gboolean on_response(WebKitWebView* view, WebKitPolicyDecision* decision,
+                     WebKitPolicyDecisionType type, gpointer data) {
+  return guarded("load_failure: respuesta", FALSE,
+                 [&] { return refuse_error_answer(view, decision, type, data); });
+}
+
+gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError* error,
+                        gpointer data) {
+  return guarded("load_failure: carga fallida", FALSE,
+                 [&] { return recover(view, failing_uri, error, data); });
+}
+
 gboolean on_tls_failed(WebKitWebView* view, gchar* failing_uri, GTlsCertificate*,
                        GTlsCertificateFlags, gpointer data) {
-  auto& watch = *static_cast<Watch*>(data);
-  watch.refused.clear();
-  return go_to(view, target_for(view, watch, failing_uri));
+  return guarded("load_failure: certificado", FALSE, [&] {
+    auto& watch = *static_cast<Watch*>(data);
+    watch.refused.clear();
+    return go_to(view, target_for(view, watch, failing_uri));
+  });
 }
 
 }  // namespace

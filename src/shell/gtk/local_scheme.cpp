@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "shell/guarded.h"
 #include "shell/page_address.h"
 
 namespace qv::shell::gtk {
@@ -14,7 +15,7 @@ void fail_request(WebKitURISchemeRequest* request, const char* message) {
   g_error_free(error);
 }
 
-void serve(WebKitURISchemeRequest* request, gpointer data) {
+void answer(WebKitURISchemeRequest* request, gpointer data) {
   const LocalPages& pages = *static_cast<LocalPages*>(data);
   auto address = parse_page_address(webkit_uri_scheme_request_get_uri(request));
   if (!address || !address->is_local()) {
@@ -38,6 +39,15 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   g_object_unref(response);
   g_object_unref(input);
   g_bytes_unref(bytes);
+}
+
+// Every request is finished: one left open would keep its page loading.
+void serve(WebKitURISchemeRequest* request, gpointer data) {
+  bool answered = guarded("local_scheme: página local", false, [&] {
+    answer(request, data);
+    return true;
+  });
+  if (!answered) fail_request(request, "página no disponible");
 }
 
 }  // namespace

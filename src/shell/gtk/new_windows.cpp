@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "gtk_shell.h"
+#include "shell/guarded.h"
 #include "shell/page_address.h"
 
 namespace qv::shell::gtk {
@@ -28,7 +29,7 @@ bool is_openable(const char* uri) {
                             g_str_has_prefix(uri, "mailto:"));
 }
 
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+GtkWidget* hand_to_browser(WebKitNavigationAction* action, gpointer data) {
   // Only pages that may open links at all get the browser: the window's page and
   // the frame that asks, which the engine names only in the request's referrer. A
   // frame that hides it (or a mail link, which has none) gets nothing: a refused
@@ -45,6 +46,12 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer da
   }
   (void)asker->shell->link_opener().open(uri);
   return nullptr;
+}
+
+// Never a window of the program's own, whatever happens.
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  return guarded("new_windows: ventana nueva", static_cast<GtkWidget*>(nullptr),
+                 [&] { return hand_to_browser(action, data); });
 }
 
 }  // namespace

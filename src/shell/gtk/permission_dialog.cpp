@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gtk_shell.h"
+#include "shell/guarded.h"
 #include "shell/page_address.h"
 
 namespace qv::shell::gtk {
@@ -33,13 +34,16 @@ void answer(WebKitPermissionRequest* request, bool allow) {
 void on_response(GtkDialog* dialog, gint response, gpointer data) {
   std::unique_ptr<PermissionAsk> ask(static_cast<PermissionAsk*>(data));
   bool allow = response == GTK_RESPONSE_ACCEPT;
-  ask->asker->answers[ask->key] = allow;
+  // Not remembered, the answer still goes, and the dialog with its ask.
+  guarded("permission_dialog: recordar la respuesta",
+          [&] { ask->asker->answers[ask->key] = allow; });
   answer(ask->request, allow);
   g_object_unref(ask->request);
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
-gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
+// Answers by the rules or by an earlier answer, or asks the user in a dialog.
+void ask_or_answer(WebKitPermissionRequest* request, gpointer data) {
   auto* asker = static_cast<Asker*>(data);
   GtkWebWindow* w = asker->window;
   const char* what = nullptr;
@@ -72,12 +76,12 @@ gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointe
       what != nullptr && asker->shell->config().access.is_application_page(w->label(), page);
   if (!trusted) {
     webkit_permission_request_deny(request);
-    return TRUE;
+    return;
   }
   key = page->host + "|" + key;
   if (auto known = asker->answers.find(key); known != asker->answers.end()) {
     answer(request, known->second);
-    return TRUE;
+    return;
   }
   GtkWidget* dialog = gtk_message_dialog_new(
       w->gtk_window(),
@@ -90,6 +94,15 @@ gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointe
   auto* ask = new PermissionAsk{asker, WEBKIT_PERMISSION_REQUEST(g_object_ref(request)), key};
   g_signal_connect(dialog, "response", G_CALLBACK(on_response), ask);
   gtk_widget_show(dialog);
+}
+
+// A request whose handling failed before it was answered is refused.
+gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
+  bool handled = guarded("permission_dialog: permiso pedido", false, [&] {
+    ask_or_answer(request, data);
+    return true;
+  });
+  if (!handled) webkit_permission_request_deny(request);
   return TRUE;
 }
 

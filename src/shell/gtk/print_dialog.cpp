@@ -2,6 +2,8 @@
 
 #include <gtk/gtkunixprint.h>
 
+#include "shell/guarded.h"
+
 namespace qv::shell::gtk {
 namespace {
 
@@ -39,7 +41,7 @@ void on_response(GtkDialog* dialog, gint response, gpointer data) {
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
-gboolean on_print(WebKitWebView* view, WebKitPrintOperation*, gpointer parent) {
+void show_dialog(WebKitWebView* view, gpointer parent) {
   GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, GTK_WINDOW(parent));
   auto* unix_dialog = GTK_PRINT_UNIX_DIALOG(dialog);
   // What the engine lays out itself; the rest is the printer's business.
@@ -64,7 +66,12 @@ gboolean on_print(WebKitWebView* view, WebKitPrintOperation*, gpointer parent) {
       [](gpointer data, GClosure*) { forget_view(static_cast<PrintAsk*>(data)); },
       static_cast<GConnectFlags>(0));
   gtk_widget_show(dialog);
-  // Handled: the engine shows no dialog of its own and the page's print() returns.
+}
+
+gboolean on_print(WebKitWebView* view, WebKitPrintOperation*, gpointer parent) {
+  guarded("print_dialog: imprimir", [&] { show_dialog(view, parent); });
+  // Handled, even when that failed: the engine shows no dialog of its own and the
+  // page's print() returns.
   return TRUE;
 }
 

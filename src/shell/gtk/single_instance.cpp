@@ -20,6 +20,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/guarded.h"
+
 namespace qv::shell {
 namespace gtk {
 namespace {
@@ -130,6 +132,24 @@ class LockFileInstance final : public SingleInstance {
   std::function<void(Handoff)> on_handoff_;
 };
 
+// A hand-off connection while its line is read: answered and closed however its
+// message turns out, so that the sender never waits for its time-out.
+struct Read {
+  Read(LockFileInstance* self, GSocketConnection* connection)
+      : self(self), connection(G_SOCKET_CONNECTION(g_object_ref(connection))) {}
+  Read(const Read&) = delete;
+  Read& operator=(const Read&) = delete;
+  ~Read() {
+    GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
+    g_output_stream_write_all(out, "1", 1, nullptr, nullptr, nullptr);
+    g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+    g_object_unref(connection);
+  }
+
+  LockFileInstance* self;
+  GSocketConnection* connection;
+};
+
 Result<Outcome> acquire_lock(const std::string& identifier, const std::vector<std::string>& args,
                              std::unique_ptr<SingleInstance>& primary) {
   auto dir = runtime_folder(identifier);
@@ -202,45 +222,42 @@ Result<void> LockFileInstance::listen(std::function<void(Handoff)> on_handoff) {
       service_, "incoming",
       G_CALLBACK(
           +[](GSocketService*, GSocketConnection* connection, GObject*, gpointer self) -> gboolean {
-            GSocket* peer = g_socket_connection_get_socket(connection);
-            if (!peer_is_us(g_socket_get_fd(peer))) return TRUE;  // dropped: another user
-            g_object_ref(connection);
-            GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
-            GDataInputStream* data = g_data_input_stream_new(in);
-            g_object_set_data_full(G_OBJECT(connection), "qv-reader", data, g_object_unref);
-            struct Read {
-              LockFileInstance* self;
-              GSocketConnection* connection;
-            };
-            g_data_input_stream_read_line_async(
-                data, G_PRIORITY_DEFAULT, nullptr,
-                [](GObject* source, GAsyncResult* result, gpointer p) {
-                  std::unique_ptr<Read> read(static_cast<Read*>(p));
-                  gsize length = 0;
-                  char* line = g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source),
-                                                                    result, &length, nullptr);
-                  Handoff handoff;
-                  bool valid = false;
-                  if (line != nullptr && length < kMaxMessage) {
-                    auto message = nlohmann::json::parse(line, nullptr, false);
-                    if (message.is_object()) {
-                      valid = true;
-                      for (const auto& arg : message.value("args", nlohmann::json::array())) {
-                        if (arg.is_string()) handoff.args.push_back(arg.get<std::string>());
+            return guarded("single_instance: conexión de traspaso", TRUE, [&] {
+              GSocket* peer = g_socket_connection_get_socket(connection);
+              if (!peer_is_us(g_socket_get_fd(peer))) return TRUE;  // dropped: another user
+              auto read = std::make_unique<Read>(static_cast<LockFileInstance*>(self), connection);
+              GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
+              GDataInputStream* data = g_data_input_stream_new(in);
+              g_object_set_data_full(G_OBJECT(connection), "qv-reader", data, g_object_unref);
+              g_data_input_stream_read_line_async(
+                  data, G_PRIORITY_DEFAULT, nullptr,
+                  [](GObject* source, GAsyncResult* result, gpointer p) {
+                    std::unique_ptr<Read> read(static_cast<Read*>(p));
+                    guarded("single_instance: mensaje de traspaso", [&] {
+                      gsize length = 0;
+                      char* line = g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source),
+                                                                        result, &length, nullptr);
+                      Handoff handoff;
+                      bool valid = false;
+                      if (line != nullptr && length < kMaxMessage) {
+                        auto message = nlohmann::json::parse(line, nullptr, false);
+                        if (message.is_object()) {
+                          valid = true;
+                          for (const auto& arg : message.value("args", nlohmann::json::array())) {
+                            if (arg.is_string()) handoff.args.push_back(arg.get<std::string>());
+                          }
+                          handoff.cwd = message.value("cwd", "");
+                          handoff.startup_id = message.value("startup_id", "");
+                        }
                       }
-                      handoff.cwd = message.value("cwd", "");
-                      handoff.startup_id = message.value("startup_id", "");
-                    }
-                  }
-                  g_free(line);
-                  GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(read->connection));
-                  g_output_stream_write_all(out, "1", 1, nullptr, nullptr, nullptr);
-                  g_io_stream_close(G_IO_STREAM(read->connection), nullptr, nullptr);
-                  g_object_unref(read->connection);
-                  if (valid && read->self->on_handoff_) read->self->on_handoff_(std::move(handoff));
-                },
-                new Read{static_cast<LockFileInstance*>(self), connection});
-            return TRUE;
+                      g_free(line);
+                      if (valid && read->self->on_handoff_)
+                        read->self->on_handoff_(std::move(handoff));
+                    });
+                  },
+                  read.release());
+              return TRUE;
+            });
           }),
       this);
   g_socket_service_start(service_);

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "gtk_shell.h"
+#include "shell/guarded.h"
 #include "shell/pixmap.h"
 
 namespace qv::shell::gtk {
@@ -127,12 +128,14 @@ Result<void> SniTray::start() {
       g_object_set_data_full(G_OBJECT(entry), "qv-id", g_strdup(item.id.c_str()), g_free);
       g_signal_connect(entry, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
                        G_CALLBACK(+[](DbusmenuMenuitem* mi, guint, gpointer self) {
-                         auto* tray = static_cast<SniTray*>(self);
-                         const char* id =
-                             static_cast<const char*>(g_object_get_data(G_OBJECT(mi), "qv-id"));
-                         if (tray->options_.on_menu && id != nullptr) {
-                           tray->options_.on_menu(tray->shell_, id);
-                         }
+                         guarded("sni_tray: elemento de menú", [&] {
+                           auto* tray = static_cast<SniTray*>(self);
+                           const char* id =
+                               static_cast<const char*>(g_object_get_data(G_OBJECT(mi), "qv-id"));
+                           if (tray->options_.on_menu && id != nullptr) {
+                             tray->options_.on_menu(tray->shell_, id);
+                           }
+                         });
                        }),
                        this);
       items_[item.id] = entry;
@@ -153,10 +156,12 @@ Result<void> SniTray::start() {
   watch_id_ = g_bus_watch_name_on_connection(
       bus_, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
       [](GDBusConnection*, const char*, const char*, gpointer self) {
-        static_cast<SniTray*>(self)->register_with_watcher();
+        guarded("sni_tray: vigilante presente",
+                [self] { static_cast<SniTray*>(self)->register_with_watcher(); });
       },
       [](GDBusConnection*, const char*, gpointer self) {
-        static_cast<SniTray*>(self)->host_->item_unregistered();
+        guarded("sni_tray: vigilante ausente",
+                [self] { static_cast<SniTray*>(self)->host_->item_unregistered(); });
       },
       this, nullptr);
   return {};
@@ -178,27 +183,31 @@ void SniTray::try_register() {
       g_variant_new("(s)", bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
-        auto* self = static_cast<SniTray*>(data);
-        if (reply != nullptr) {
-          g_variant_unref(reply);
-          self->host_->item_registered();
-          return;
-        }
-        // A watcher may own its name a moment before it answers: ask again, a few times.
-        if (self->retry_source_ != 0) return;
-        if (self->attempts_ >= kRegisterAttempts) {
-          self->host_->item_unregistered();
-          return;
-        }
-        self->retry_source_ = g_timeout_add(
-            kRegisterRetryMs,
-            [](gpointer p) -> gboolean {
-              auto* tray = static_cast<SniTray*>(p);
-              tray->retry_source_ = 0;
-              tray->try_register();
-              return G_SOURCE_REMOVE;
-            },
-            self);
+        bool accepted = reply != nullptr;
+        if (accepted) g_variant_unref(reply);
+        guarded("sni_tray: registro", [&] { static_cast<SniTray*>(data)->registered(accepted); });
+      },
+      this);
+}
+
+void SniTray::registered(bool accepted) {
+  if (accepted) {
+    host_->item_registered();
+    return;
+  }
+  // A watcher may own its name a moment before it answers: ask again, a few times.
+  if (retry_source_ != 0) return;
+  if (attempts_ >= kRegisterAttempts) {
+    host_->item_unregistered();
+    return;
+  }
+  retry_source_ = g_timeout_add(
+      kRegisterRetryMs,
+      [](gpointer p) -> gboolean {
+        auto* tray = static_cast<SniTray*>(p);
+        tray->retry_source_ = 0;
+        guarded("sni_tray: nuevo intento de registro", [tray] { tray->try_register(); });
+        return G_SOURCE_REMOVE;
       },
       this);
 }
@@ -243,37 +252,48 @@ Result<void> SniTray::set_checked(std::string_view item_id, bool checked) {
 void SniTray::on_method(GDBusConnection*, const char*, const char*, const char*, const char* method,
                         GVariant*, GDBusMethodInvocation* invocation, gpointer self) {
   auto* tray = static_cast<SniTray*>(self);
+  // Answered first: what the click does is no business of the host's.
   g_dbus_method_invocation_return_value(invocation, nullptr);
-  // Activate is the primary button's click (its release); the menu is the host's
-  // business through the exported menu, and the other methods get no action of ours.
-  if (g_strcmp0(method, "Activate") == 0) {
-    if (tray->options_.on_event)
-      tray->options_.on_event(tray->shell_, TrayEventKind::PrimaryRelease);
-  } else if (g_strcmp0(method, "SecondaryActivate") == 0) {
-    if (tray->options_.on_event)
-      tray->options_.on_event(tray->shell_, TrayEventKind::MiddleRelease);
-  }
+  guarded("sni_tray: método del icono", [&] {
+    // Activate is the primary button's click (its release); the menu is the host's
+    // business through the exported menu, and the other methods get no action of ours.
+    if (g_strcmp0(method, "Activate") == 0) {
+      if (tray->options_.on_event)
+        tray->options_.on_event(tray->shell_, TrayEventKind::PrimaryRelease);
+    } else if (g_strcmp0(method, "SecondaryActivate") == 0) {
+      if (tray->options_.on_event)
+        tray->options_.on_event(tray->shell_, TrayEventKind::MiddleRelease);
+    }
+  });
 }
 
+// A property that cannot be given is the bus's error for the host, never nothing.
 GVariant* SniTray::on_property(GDBusConnection*, const char*, const char*, const char*,
-                               const char* name, GError**, gpointer self) {
-  auto* tray = static_cast<SniTray*>(self);
-  const std::string property = name;
+                               const char* name, GError** error, gpointer self) {
+  GVariant* value = guarded("sni_tray: propiedad", static_cast<GVariant*>(nullptr),
+                            [&] { return static_cast<SniTray*>(self)->property(name); });
+  if (value == nullptr) {
+    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_FAILED, "propiedad no disponible: %s", name);
+  }
+  return value;
+}
+
+GVariant* SniTray::property(const std::string& property) const {
   if (property == "Category") return g_variant_new_string("Communications");
-  if (property == "Id") return g_variant_new_string(tray->options_.id.c_str());
-  if (property == "Title") return g_variant_new_string(tray->shell_.config().product_name.c_str());
+  if (property == "Id") return g_variant_new_string(options_.id.c_str());
+  if (property == "Title") return g_variant_new_string(shell_.config().product_name.c_str());
   if (property == "Status") return g_variant_new_string("Active");
   if (property == "WindowId") return g_variant_new_int32(0);
-  if (property == "IconPixmap") return tray->pixmap();
+  if (property == "IconPixmap") return pixmap();
   if (property == "OverlayIconPixmap" || property == "AttentionIconPixmap") return empty_pixmaps();
   if (property == "IconName" || property == "OverlayIconName" || property == "AttentionIconName" ||
       property == "AttentionMovieName") {
     return g_variant_new_string("");
   }
   if (property == "ToolTip") {
-    return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), tray->options_.tooltip.c_str(), "");
+    return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), options_.tooltip.c_str(), "");
   }
-  if (property == "ItemIsMenu") return g_variant_new_boolean(tray->options_.menu_on_primary);
+  if (property == "ItemIsMenu") return g_variant_new_boolean(options_.menu_on_primary);
   if (property == "Menu") return g_variant_new_object_path(kMenuPath);
   return nullptr;
 }

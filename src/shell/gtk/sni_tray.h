@@ -41,6 +41,9 @@ class SniTray final : public TrayIcon {
   void register_with_watcher();
   void host_changed(bool shown);
   void try_register();
+  // The watcher's answer to try_register: accepted, or to be asked again.
+  void registered(bool accepted);
+  GVariant* property(const std::string& name) const;
   void emit(const char* signal);
   GVariant* pixmap() const;
 

@@ -2,7 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
+#include <string>
+#include <utility>
+
 #include "gtk_shell.h"
+#include "shell/guarded.h"
 
 namespace qv::shell::gtk {
 namespace {
@@ -83,10 +88,9 @@ const char* stock_name(WebKitContextMenuAction action) {
 }
 
 // The menu as the engine proposes it, before any handler of the program changes it.
-gboolean on_context_menu(GSignalInvocationHint*, guint n_values, const GValue* values,
-                         gpointer data) {
+void report_engine_menu(guint n_values, const GValue* values, gpointer data) {
   auto* hooks = static_cast<TestHooks*>(data);
-  if (n_values < 2) return TRUE;
+  if (n_values < 2) return;
   auto* view = WEBKIT_WEB_VIEW(g_value_get_object(&values[0]));
   auto* menu = WEBKIT_CONTEXT_MENU(g_value_get_object(&values[1]));
   nlohmann::json items = nlohmann::json::array();
@@ -103,12 +107,40 @@ gboolean on_context_menu(GSignalInvocationHint*, guint n_values, const GValue* v
                      {"label", label != nullptr ? label : ""}});
   }
   hooks->context_menu(view, items.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+// Emission hooks stay for the next emission (TRUE), whatever happened in this one.
+gboolean on_context_menu(GSignalInvocationHint*, guint n_values, const GValue* values,
+                         gpointer data) {
+  guarded("test_hooks: menú del motor", [&] { report_engine_menu(n_values, values, data); });
   return TRUE;
 }
 
-void method_call(GDBusConnection*, const char*, const char*, const char*, const char* method,
-                 GVariant* params, GDBusMethodInvocation* invocation, gpointer data) {
-  auto& shell = *static_cast<GtkShell*>(data);
+// A method call's one answer: the handler's, or an error when the handler failed
+// before it gave one, so that the caller is never left waiting.
+class Answer {
+ public:
+  explicit Answer(GDBusMethodInvocation* invocation) : invocation_(invocation) {}
+  Answer(const Answer&) = delete;
+  Answer& operator=(const Answer&) = delete;
+  ~Answer() {
+    if (invocation_ != nullptr) error(kFailed, "la orden de prueba falló");
+  }
+
+  void value(GVariant* reply) {
+    g_dbus_method_invocation_return_value(std::exchange(invocation_, nullptr), reply);
+  }
+  void error(const char* name, const char* text) {
+    g_dbus_method_invocation_return_dbus_error(std::exchange(invocation_, nullptr), name, text);
+  }
+
+ private:
+  static constexpr const char* kFailed = "com.mirtalo.messenger.TestHooks.Failed";
+  GDBusMethodInvocation* invocation_;
+};
+
+void answer_call(GtkShell& shell, const char* method, GVariant* params,
+                 std::unique_ptr<Answer>& answer) {
   bool in_private = g_strcmp0(method, "EvalPrivate") == 0;
   if (g_strcmp0(method, "Eval") == 0 || in_private) {
     const char* label = nullptr;
@@ -116,38 +148,41 @@ void method_call(GDBusConnection*, const char*, const char*, const char*, const 
     g_variant_get(params, "(&s&s)", &label, &script);
     auto* w = static_cast<GtkWebWindow*>(shell.find_window(label));
     if (w == nullptr) {
-      g_dbus_method_invocation_return_dbus_error(invocation,
-                                                 "com.mirtalo.messenger.TestHooks.NoWindow", label);
+      answer->error("com.mirtalo.messenger.TestHooks.NoWindow", label);
       return;
     }
-    g_object_ref(invocation);
+    // Answered when the script is done; a script let go unfinished answers with an error.
     w->call_async_function(
         script,
-        [invocation](Result<std::string> result) {
+        [later = std::shared_ptr<Answer>(std::move(answer))](Result<std::string> result) {
           if (result) {
-            g_dbus_method_invocation_return_value(invocation,
-                                                  g_variant_new("(s)", result.value().c_str()));
+            later->value(g_variant_new("(s)", result.value().c_str()));
           } else {
-            g_dbus_method_invocation_return_dbus_error(
-                invocation, "com.mirtalo.messenger.TestHooks.ScriptError", result.error().c_str());
+            later->error("com.mirtalo.messenger.TestHooks.ScriptError", result.error().c_str());
           }
-          g_object_unref(invocation);
         },
         in_private ? kShellWorldName : nullptr);
   } else if (g_strcmp0(method, "WindowInfo") == 0) {
     const char* label = nullptr;
     g_variant_get(params, "(&s)", &label);
-    g_dbus_method_invocation_return_value(invocation,
-                                          g_variant_new("(s)", window_info(shell, label).c_str()));
+    std::string info = window_info(shell, label);
+    answer->value(g_variant_new("(s)", info.c_str()));
   } else if (g_strcmp0(method, "Windows") == 0) {
     GVariantBuilder labels;
     g_variant_builder_init(&labels, G_VARIANT_TYPE("as"));
     for (Window* w : shell.windows()) g_variant_builder_add(&labels, "s", w->label().c_str());
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(as)", &labels));
+    answer->value(g_variant_new("(as)", &labels));
   } else if (g_strcmp0(method, "SpellChecking") == 0) {
-    g_dbus_method_invocation_return_value(invocation,
-                                          g_variant_new("(s)", spell_checking(shell).c_str()));
+    std::string info = spell_checking(shell);
+    answer->value(g_variant_new("(s)", info.c_str()));
   }
+}
+
+void method_call(GDBusConnection*, const char*, const char*, const char*, const char* method,
+                 GVariant* params, GDBusMethodInvocation* invocation, gpointer data) {
+  auto answer = std::make_unique<Answer>(invocation);
+  guarded("test_hooks: método",
+          [&] { answer_call(*static_cast<GtkShell*>(data), method, params, answer); });
 }
 
 struct MenuWatch {
@@ -157,19 +192,19 @@ struct MenuWatch {
 
 // A context menu of a window's web view, once it is on the screen: its items as the
 // user sees them (labels with their mnemonics), each with its place on the screen.
-gboolean on_widget_mapped(GSignalInvocationHint*, guint, const GValue* params, gpointer data) {
+void report_menu(const GValue* params, gpointer data) {
   auto* watch = static_cast<MenuWatch*>(data);
   auto* widget = GTK_WIDGET(g_value_get_object(&params[0]));
   if (!GTK_IS_WINDOW(widget) || gtk_window_get_window_type(GTK_WINDOW(widget)) != GTK_WINDOW_POPUP)
-    return TRUE;
+    return;
   GtkWidget* child = gtk_bin_get_child(GTK_BIN(widget));
-  if (child == nullptr || !GTK_IS_MENU(child)) return TRUE;
+  if (child == nullptr || !GTK_IS_MENU(child)) return;
   GtkWidget* owner = gtk_menu_get_attach_widget(GTK_MENU(child));
   std::string label;
   for (Window* w : watch->shell->windows()) {
     if (GTK_WIDGET(static_cast<GtkWebWindow*>(w)->web_view()) == owner) label = w->label();
   }
-  if (label.empty()) return TRUE;
+  if (label.empty()) return;
   int origin_x = 0, origin_y = 0;
   gdk_window_get_origin(gtk_widget_get_window(widget), &origin_x, &origin_y);
   nlohmann::json items = nlohmann::json::array();
@@ -195,6 +230,10 @@ gboolean on_widget_mapped(GSignalInvocationHint*, guint, const GValue* params, g
   std::string json = items.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   g_dbus_connection_emit_signal(watch->bus, nullptr, kPath, kName, "ContextMenu",
                                 g_variant_new("(ss)", label.c_str(), json.c_str()), nullptr);
+}
+
+gboolean on_widget_mapped(GSignalInvocationHint*, guint, const GValue* params, gpointer data) {
+  guarded("test_hooks: menú en pantalla", [&] { report_menu(params, data); });
   return TRUE;
 }
 

@@ -1,6 +1,9 @@
 #include "tray_host_watch.h"
 
 #include <cstring>
+#include <memory>
+
+#include "shell/guarded.h"
 
 namespace qv::shell::gtk {
 namespace {
@@ -47,28 +50,32 @@ void TrayHostWatch::item_unregistered() {
 
 void TrayHostWatch::on_signal(GDBusConnection*, const char*, const char*, const char*,
                               const char* member, GVariant* params, gpointer self) {
-  auto* watch = static_cast<TrayHostWatch*>(self);
+  guarded("tray_host_watch: señal del vigilante",
+          [&] { static_cast<TrayHostWatch*>(self)->signalled(member, params); });
+}
+
+void TrayHostWatch::signalled(const char* member, GVariant* params) {
   // Before the watcher holds the item, its hosts do not show it; registering asks.
-  if (!watch->registered_) return;
+  if (!registered_) return;
   if (std::strcmp(member, "StatusNotifierHostRegistered") == 0) {
-    ++watch->question_;
-    watch->set(true);
+    ++question_;
+    set(true);
   } else if (std::strcmp(member, "StatusNotifierHostUnregistered") == 0) {
     // Another host may still be there.
-    watch->ask();
+    ask();
   } else if (std::strcmp(member, "PropertiesChanged") == 0 &&
              g_variant_is_of_type(params, G_VARIANT_TYPE("(sa{sv}as)"))) {
     GVariant* changed = g_variant_get_child_value(params, 1);
     gboolean value = FALSE;
     if (g_variant_lookup(changed, kProperty, "b", &value)) {
-      ++watch->question_;
-      watch->set(value != FALSE);
+      ++question_;
+      set(value != FALSE);
     } else {
       const char** invalidated = nullptr;
       g_variant_get_child(params, 2, "^a&s", &invalidated);
       for (const char** name = invalidated; name != nullptr && *name != nullptr; ++name) {
         if (std::strcmp(*name, kProperty) == 0) {
-          watch->ask();
+          ask();
           break;
         }
       }
@@ -85,28 +92,33 @@ void TrayHostWatch::ask() {
       g_variant_new("(ss)", kWatcherName, kProperty), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
       -1, cancellable_,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* q = static_cast<Question*>(data);
+        std::unique_ptr<Question> q(static_cast<Question*>(data));
         GError* error = nullptr;
         GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
         // Cancelled: the watch is gone.
         bool gone = error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
         if (error != nullptr) g_error_free(error);
-        if (!gone && q->number == q->watch->question_) {
-          // A watcher that cannot say has no host to show the item.
-          bool shown = false;
-          if (reply != nullptr) {
-            GVariant* value = nullptr;
-            g_variant_get(reply, "(v)", &value);
-            shown = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) &&
-                    g_variant_get_boolean(value) != FALSE;
-            g_variant_unref(value);
-          }
-          q->watch->set(shown);
+        if (!gone) {
+          guarded("tray_host_watch: respuesta del vigilante",
+                  [&] { q->watch->answered(q->number, reply); });
         }
         if (reply != nullptr) g_variant_unref(reply);
-        delete q;
       },
       question);
+}
+
+void TrayHostWatch::answered(unsigned number, GVariant* reply) {
+  if (number != question_) return;
+  // A watcher that cannot say has no host to show the item.
+  bool shown = false;
+  if (reply != nullptr) {
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    shown = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) &&
+            g_variant_get_boolean(value) != FALSE;
+    g_variant_unref(value);
+  }
+  set(shown);
 }
 
 void TrayHostWatch::set(bool shown) {

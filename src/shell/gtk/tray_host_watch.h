@@ -31,7 +31,10 @@ class TrayHostWatch {
  private:
   static void on_signal(GDBusConnection*, const char*, const char*, const char*, const char* member,
                         GVariant* params, gpointer self);
+  void signalled(const char* member, GVariant* params);
   void ask();
+  // The watcher's answer to question number `number`: its value, or none.
+  void answered(unsigned number, GVariant* reply);
   void set(bool shown);
 
   GDBusConnection* bus_;

@@ -1,6 +1,7 @@
 #include "unhandled_keys.h"
 
 #include "gtk_shell.h"
+#include "shell/guarded.h"
 
 namespace qv::shell::gtk {
 namespace {
@@ -11,18 +12,20 @@ struct Watch {
 };
 
 gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
-  auto* watch = static_cast<Watch*>(data);
-  auto key = keystroke_of(*event);
-  if (!key) return FALSE;
-  WindowEvent unhandled{WindowEventKind::UnhandledKey, *watch->window};
-  unhandled.key = &*key;
-  watch->shell->window_event(*watch->window, unhandled);
-  if (watch->shell->observe_event) {
-    watch->shell->observe_event(
-        watch->window->label(),
-        "key " + describe(*key) + (unhandled.key_taken ? " taken" : " passed"));
-  }
-  return unhandled.key_taken ? TRUE : FALSE;
+  return guarded("unhandled_keys: tecla", FALSE, [&] {
+    auto* watch = static_cast<Watch*>(data);
+    auto key = keystroke_of(*event);
+    if (!key) return FALSE;
+    WindowEvent unhandled{WindowEventKind::UnhandledKey, *watch->window};
+    unhandled.key = &*key;
+    watch->shell->window_event(*watch->window, unhandled);
+    if (watch->shell->observe_event) {
+      watch->shell->observe_event(
+          watch->window->label(),
+          "key " + describe(*key) + (unhandled.key_taken ? " taken" : " passed"));
+    }
+    return unhandled.key_taken ? TRUE : FALSE;
+  });
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <shellscalingapi.h>
 
+#include "shell/guarded.h"
+
 namespace qv::shell::win32 {
 namespace {
 
@@ -31,9 +33,12 @@ double scale_of(HMONITOR monitor) {
   return dpi > 0 ? dpi / 96.0 : 1.0;
 }
 
+// A monitor that could not be kept is left out; the others still are.
 BOOL CALLBACK collect(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
-  auto* out = reinterpret_cast<std::vector<Monitor>*>(data);
-  if (auto info = monitor_info(monitor)) out->push_back(*info);
+  guarded("monitors: monitor", [&] {
+    auto* out = reinterpret_cast<std::vector<Monitor>*>(data);
+    if (auto info = monitor_info(monitor)) out->push_back(*info);
+  });
   return TRUE;
 }
 

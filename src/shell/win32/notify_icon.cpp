@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "icon_image.h"
+#include "shell/guarded.h"
 #include "shell/image_sizes.h"
 #include "wide.h"
 
@@ -222,6 +223,11 @@ struct NotifyIcon::State {
   }
 
   static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    return guarded("notify_icon: mensaje de la bandeja", LRESULT{0},
+                   [&] { return handle(hwnd, msg, wp, lp); });
+  }
+
+  static LRESULT handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCCREATE) {
       auto* create = reinterpret_cast<CREATESTRUCTW*>(lp);
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));

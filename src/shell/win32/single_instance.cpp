@@ -17,6 +17,7 @@
 #include <thread>
 #include <utility>
 
+#include "shell/guarded.h"
 #include "wide.h"
 
 namespace qv::shell {
@@ -360,7 +361,9 @@ void serve(const Names& names, HANDLE stop, Handle listening,
     Handle served = std::move(listening);
     auto next = create_instance(names, false);
     if (next) listening = std::move(next.value());
-    serve_one(served.get(), io_event.get(), stop, names.user, post);
+    // One connection's failure is its own: the pipe goes on serving the next.
+    guarded("single_instance: conexión de traspaso",
+            [&] { serve_one(served.get(), io_event.get(), stop, names.user, post); });
     DisconnectNamedPipe(served.get());
     if (!listening) listening = std::move(served);
     if (WaitForSingleObject(stop, 0) == WAIT_OBJECT_0) return;
@@ -449,9 +452,12 @@ Result<void> PipeInstance::listen(std::function<void(Handoff)> post) {
   auto first = create_instance(state_->names, true);
   if (!first) return fail(first.error());
   try {
-    state_->server = std::thread(
-        [names = &state_->names, stop = stop.get(), pipe = std::move(first.value()),
-         post = std::move(post)]() mutable { serve(*names, stop, std::move(pipe), post); });
+    state_->server =
+        std::thread([names = &state_->names, stop = stop.get(), pipe = std::move(first.value()),
+                     post = std::move(post)]() mutable {
+          guarded("single_instance: hilo de traspaso",
+                  [&] { serve(*names, stop, std::move(pipe), post); });
+        });
   } catch (const std::system_error& error) {
     return fail(kWhat + ": no se pudo iniciar el hilo de traspaso: " + error.what());
   }

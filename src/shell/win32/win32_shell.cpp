@@ -2,6 +2,7 @@
 
 #include "known_folder.h"
 #include "monitors.h"
+#include "shell/guarded.h"
 #include "wide.h"
 
 namespace qv::shell::win32 {
@@ -47,7 +48,7 @@ LRESULT CALLBACK Win32Shell::window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
   }
   if (msg == kRunMessage) {
     std::unique_ptr<std::function<void()>> fn(reinterpret_cast<std::function<void()>*>(lp));
-    (*fn)();
+    guarded("win32_shell: tarea de la interfaz", *fn);
     return 0;
   }
   if (msg == kExitMessage) {
