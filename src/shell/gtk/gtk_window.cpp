@@ -8,6 +8,7 @@
 #include "drop_guard.h"
 #include "gtk_shell.h"
 #include "icon_list.h"
+#include "internal_widgets.h"
 #include "load_failure.h"
 #include "print_dialog.h"
 #include "scripts.h"
@@ -145,6 +146,7 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowOptions& options)
   }
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  destroy_view_widgets_with(window_, view_);
   gtk_widget_show(GTK_WIDGET(view_));
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);

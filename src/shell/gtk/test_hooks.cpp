@@ -18,6 +18,7 @@ constexpr const char* kXml = R"(<node>
     <method name="WindowInfo"><arg type="s" direction="in"/><arg type="s" direction="out"/></method>
     <method name="Windows"><arg type="as" direction="out"/></method>
     <method name="SpellChecking"><arg type="s" direction="out"/></method>
+    <method name="LiveWidgets"><arg type="s" direction="out"/></method>
     <signal name="PageLoaded"><arg type="s"/><arg type="s"/></signal>
     <signal name="WindowEvent"><arg type="s"/><arg type="s"/></signal>
     <signal name="ContextMenu"><arg type="s"/><arg type="s"/></signal>
@@ -108,7 +109,8 @@ gboolean on_context_menu(GSignalInvocationHint*, guint n_values, const GValue* v
 
 void method_call(GDBusConnection*, const char*, const char*, const char*, const char* method,
                  GVariant* params, GDBusMethodInvocation* invocation, gpointer data) {
-  auto& shell = *static_cast<GtkShell*>(data);
+  auto& hooks = *static_cast<TestHooks*>(data);
+  GtkShell& shell = hooks.shell();
   bool in_private = g_strcmp0(method, "EvalPrivate") == 0;
   if (g_strcmp0(method, "Eval") == 0 || in_private) {
     const char* label = nullptr;
@@ -144,6 +146,9 @@ void method_call(GDBusConnection*, const char*, const char*, const char*, const 
     g_variant_builder_init(&labels, G_VARIANT_TYPE("as"));
     for (Window* w : shell.windows()) g_variant_builder_add(&labels, "s", w->label().c_str());
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(as)", &labels));
+  } else if (g_strcmp0(method, "LiveWidgets") == 0) {
+    std::string counts = nlohmann::json(hooks.census().counts()).dump();
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(s)", counts.c_str()));
   } else if (g_strcmp0(method, "SpellChecking") == 0) {
     g_dbus_method_invocation_return_value(invocation,
                                           g_variant_new("(s)", spell_checking(shell).c_str()));
@@ -205,7 +210,7 @@ TestHooks::TestHooks(GtkShell& shell) : shell_(shell) {
   if (bus_ == nullptr) return;
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kXml, nullptr);
   static const GDBusInterfaceVTable vtable = {method_call, nullptr, nullptr, {}};
-  object_id_ = g_dbus_connection_register_object(bus_, kPath, node->interfaces[0], &vtable, &shell_,
+  object_id_ = g_dbus_connection_register_object(bus_, kPath, node->interfaces[0], &vtable, this,
                                                  nullptr, nullptr);
   g_dbus_node_info_unref(node);
   GDBusConnection* bus = bus_;
