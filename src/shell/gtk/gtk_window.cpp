@@ -526,6 +526,11 @@ void GtkWebWindow::on_unmap(GtkWidget*, gpointer self) {
 
 void GtkWebWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* w = static_cast<GtkWebWindow*>(self);
+  // The web process keeps a page's user content, its scripts included, while a
+  // message handler is registered there (the two hold each other): unregistered
+  // while the page is still open, or each closed card's content stays behind.
+  webkit_user_content_manager_unregister_script_message_handler_in_world(w->content_, kHandler,
+                                                                         kShellWorld);
   if (w->destroyed_) return;
   w->destroyed_ = true;
   w->emit(WindowEventKind::Destroyed);
