@@ -57,19 +57,38 @@ export function programName(pid) {
   }
 }
 
-// Pss of one process in kB, or null if it went away meanwhile.
-export function pssKb(pid) {
-  let text;
+function rollup(pid) {
   try {
-    text = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    return fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
   } catch {
     return null;
   }
-  const m = /^Pss:\s+(\d+)\s+kB/m.exec(text);
-  return m ? Number(m[1]) : null;
 }
 
-// Total Pss of a process tree, with the share of each process.
+const field = (text, name) => {
+  const m = new RegExp(`^${name}:\\s+(\\d+)\\s+kB`, 'm').exec(text);
+  return m ? Number(m[1]) : null;
+};
+
+// Pss of one process in kB, or null if it went away meanwhile.
+export function pssKb(pid) {
+  const text = rollup(pid);
+  return text === null ? null : field(text, 'Pss');
+}
+
+// Memory no other process maps (private clean and dirty pages) in kB, or null if the
+// process went away meanwhile. Unlike Pss it does not move when other processes on
+// the machine map the same libraries or end.
+export function privateKb(pid) {
+  const text = rollup(pid);
+  if (text === null) return null;
+  const clean = field(text, 'Private_Clean');
+  const dirty = field(text, 'Private_Dirty');
+  return clean === null || dirty === null ? null : clean + dirty;
+}
+
+// Total Pss of a process tree, with the share of each process (`kb`) and its
+// private memory (`private`).
 export function treePss(rootPid) {
   const procs = [];
   let kb = 0;
@@ -77,7 +96,7 @@ export function treePss(rootPid) {
     const own = pssKb(p.pid);
     if (own === null) continue;
     kb += own;
-    procs.push({ ...p, name: programName(p.pid) ?? p.comm, kb: own });
+    procs.push({ ...p, name: programName(p.pid) ?? p.comm, kb: own, private: privateKb(p.pid) ?? 0 });
   }
   return { kb, procs };
 }

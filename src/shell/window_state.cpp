@@ -220,6 +220,7 @@ void WindowStateStore::on_created(Window& window, const std::vector<Monitor>& mo
   WindowRecord r;
   {
     std::lock_guard lock(mutex_);
+    if (!apply) unplaced_.insert(window.label());
     const WindowRecord* stored = find(window.label());
     if (!apply || stored == nullptr || stored->is_new()) {
       refresh(window);
@@ -270,6 +271,12 @@ void WindowStateStore::on_moved(Window& window) {
 void WindowStateStore::on_close_requested(Window& window) {
   std::lock_guard lock(mutex_);
   refresh(window);
+}
+
+void WindowStateStore::on_destroyed(const Window& window) {
+  std::lock_guard lock(mutex_);
+  if (unplaced_.erase(window.label()) == 0) return;
+  std::erase_if(records_, [&](const auto& entry) { return entry.first == window.label(); });
 }
 
 Result<void> WindowStateStore::store(const std::vector<Window*>& open_windows) {

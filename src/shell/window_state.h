@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,11 +54,15 @@ class WindowStateStore {
   // A window was created: apply its record (decorations, position with the
   // monitor-corner test, size, maximised, full screen; stop at the first failure),
   // or record the live window when there is none or only a new one.
-  // apply=false records the window but never moves it (windows that must not be placed).
+  // apply=false records the window but never moves it (windows that must not be
+  // placed), and forgets it again once it is destroyed.
   void on_created(Window& window, const std::vector<Monitor>& monitors, bool apply = true);
   void on_resized(Window& window);
   void on_moved(Window& window);
   void on_close_requested(Window& window);
+  // A window created with apply=false keeps its record only while it is open: no
+  // run ever places it by its record, and each toast card has a label of its own.
+  void on_destroyed(const Window& window);
 
   // Refreshes the records of the open windows and writes the whole file.
   Result<void> store(const std::vector<Window*>& open_windows);
@@ -74,6 +79,7 @@ class WindowStateStore {
   std::optional<std::filesystem::path> file_;
   mutable std::mutex mutex_;
   WindowRecords records_;
+  std::set<std::string> unplaced_;  // the open windows created with apply=false
 };
 
 }  // namespace qv::shell

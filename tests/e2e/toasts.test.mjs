@@ -347,6 +347,39 @@ describe('toast cards', { skip: programMissing() ?? false, timeout: 300000 }, ()
     assert.equal(await program.stop(), 0);
   });
 
+  test('cards raised, merged, pushed out and closed leave no window, view or widget of theirs behind', async () => {
+    const program = await startApp();
+    // The web view's own widgets go with it: its key-binding text view outlived it once.
+    const types = ['GtkWindow', 'WebKitWebView', 'GtkTextView'];
+    const count = async () => {
+      const live = await program.liveWidgets();
+      return Object.fromEntries(types.map((t) => [t, live[t] ?? 0]));
+    };
+    const before = await count();
+    assert.ok(before.WebKitWebView === 1 && before.GtkTextView === 1, JSON.stringify(before));
+    // Ten distinct cards: the last two push the two lowest out of the eight slots.
+    const labels = [];
+    for (let n = 0; n < 10; n++) labels.push(await show(program, message(`c${n}`, `Contacto ${n}`), `toast-${n}`));
+    await gone(program, 'toast-0');
+    await gone(program, 'toast-1');
+    assert.equal(await alert(program, message('c9', 'Contacto 9', 'Otra vez')), null);
+    await untilInPage(program, 'toast-9', `document.getElementById('badge').textContent === '2'`);
+    const during = await count();
+    assert.deepEqual(
+      types.map((t) => during[t] - before[t]),
+      [8, 8, 8],
+      `8 cards up: ${JSON.stringify(before)} -> ${JSON.stringify(during)}`,
+    );
+    // The rest close themselves, as their close buttons do.
+    for (const label of labels.slice(2)) {
+      await program.evalIn(label, `window.__QV_SHELL__.commands.invoke('qv_toast_close', {}); return true;`);
+      await gone(program, label);
+    }
+    assert.deepEqual(await program.windows(), ['main']);
+    assert.deepEqual(await count(), before);
+    assert.equal(await program.stop(), 0);
+  });
+
   test('an online card closes itself and the card above it moves down', async () => {
     const area = await readWorkArea(ctx.desktop);
     const program = await startApp();

@@ -349,6 +349,42 @@ TEST(WindowStateStore, ApplyFalseRecordsTheWindowWithoutTouchingIt) {
   EXPECT_EQ(record_of(*store, "toast-1"), record(320, 90, 1500, 900));
 }
 
+TEST(WindowStateStore, AWindowNeverPlacedIsForgottenOnceDestroyedAPlacedOneIsNot) {
+  TempDir dir;
+  auto store =
+      store_with({{"main", record(440, 760, 10, 10)}, {"toast-1", record(340, 112, 5, 5)}}, dir);
+  FakeWindow main("main");
+  main.state.inner = {0, 0, 440, 760};
+  std::vector<std::unique_ptr<FakeWindow>> cards;
+  store->on_created(main, kOneMonitor);
+  for (const char* label : {"toast-1", "toast-2", "toast-3"}) {
+    cards.push_back(std::make_unique<FakeWindow>(label));
+    cards.back()->state.inner = {0, 0, 340, 112};
+    cards.back()->state.outer = {1500, 900, 0, 0};
+    store->on_created(*cards.back(), kOneMonitor, false);
+    store->on_moved(*cards.back());
+  }
+  auto labels = [&] {
+    std::vector<std::string> out;
+    for (const auto& [label, r] : store->records()) out.push_back(label);
+    return out;
+  };
+  ASSERT_EQ(labels(), (std::vector<std::string>{"main", "toast-1", "toast-2", "toast-3"}));
+
+  store->on_destroyed(*cards[0]);
+  store->on_destroyed(*cards[2]);
+  store->on_destroyed(main);
+  EXPECT_EQ(labels(), (std::vector<std::string>{"main", "toast-2"}));
+  // A card still open when the file is written is in it; the closed ones are not.
+  ASSERT_TRUE(store->store({&main, cards[1].get()}));
+  auto stored = window_records_from_json(read_file(*store->file()));
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(stored.value().size(), 2u);
+  EXPECT_EQ(stored.value()[1].first, "toast-2");
+  store->on_destroyed(*cards[1]);
+  EXPECT_EQ(labels(), (std::vector<std::string>{"main"}));
+}
+
 TEST(WindowStateStore, MovesOnlyWhenACornerLiesOnAMonitor) {
   // A 1.5-scale monitor of 1280x720 logical pixels is 1920x1080 physical; its
   // neighbour to the left starts at negative coordinates.

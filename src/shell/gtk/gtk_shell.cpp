@@ -281,6 +281,7 @@ void GtkShell::window_event(GtkWebWindow&, WindowEvent& event) {
 void GtkShell::window_destroyed(GtkWebWindow& window) {
   auto it = windows_.find(window.label());
   if (it == windows_.end()) return;
+  if (auto* store = window_state()) store->on_destroyed(window);
   // The GTK widget is gone; free our side once the signal emission has finished.
   GtkWebWindow* raw = it->second.release();
   windows_.erase(it);

@@ -10,6 +10,7 @@
 #include "drop_guard.h"
 #include "gtk_shell.h"
 #include "icon_list.h"
+#include "internal_widgets.h"
 #include "load_failure.h"
 #include "new_windows.h"
 #include "permission_dialog.h"
@@ -144,6 +145,7 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowOptions& options)
   }
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  destroy_view_widgets_with(window_, view_);
   gtk_widget_show(GTK_WIDGET(view_));
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
@@ -543,6 +545,11 @@ void GtkWebWindow::on_unmap(GtkWidget*, gpointer self) {
 
 void GtkWebWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* w = static_cast<GtkWebWindow*>(self);
+  // The web process keeps a page's user content, its scripts included, while a
+  // message handler is registered there (the two hold each other): unregistered
+  // while the page is still open, or each closed card's content stays behind.
+  webkit_user_content_manager_unregister_script_message_handler_in_world(w->content_, kHandler,
+                                                                         kShellWorld);
   if (w->destroyed_) return;
   w->destroyed_ = true;
   guarded("gtk_window: destroy", [w] { w->emit(WindowEventKind::Destroyed); });

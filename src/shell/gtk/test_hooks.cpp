@@ -23,6 +23,7 @@ constexpr const char* kXml = R"(<node>
     <method name="WindowInfo"><arg type="s" direction="in"/><arg type="s" direction="out"/></method>
     <method name="Windows"><arg type="as" direction="out"/></method>
     <method name="SpellChecking"><arg type="s" direction="out"/></method>
+    <method name="LiveWidgets"><arg type="s" direction="out"/></method>
     <signal name="PageLoaded"><arg type="s"/><arg type="s"/></signal>
     <signal name="WindowEvent"><arg type="s"/><arg type="s"/></signal>
     <signal name="ContextMenu"><arg type="s"/><arg type="s"/></signal>
@@ -139,8 +140,9 @@ class Answer {
   GDBusMethodInvocation* invocation_;
 };
 
-void answer_call(GtkShell& shell, const char* method, GVariant* params,
+void answer_call(TestHooks& hooks, const char* method, GVariant* params,
                  std::unique_ptr<Answer>& answer) {
+  GtkShell& shell = hooks.shell();
   bool in_private = g_strcmp0(method, "EvalPrivate") == 0;
   if (g_strcmp0(method, "Eval") == 0 || in_private) {
     const char* label = nullptr;
@@ -172,6 +174,9 @@ void answer_call(GtkShell& shell, const char* method, GVariant* params,
     g_variant_builder_init(&labels, G_VARIANT_TYPE("as"));
     for (Window* w : shell.windows()) g_variant_builder_add(&labels, "s", w->label().c_str());
     answer->value(g_variant_new("(as)", &labels));
+  } else if (g_strcmp0(method, "LiveWidgets") == 0) {
+    std::string counts = nlohmann::json(hooks.census().counts()).dump();
+    answer->value(g_variant_new("(s)", counts.c_str()));
   } else if (g_strcmp0(method, "SpellChecking") == 0) {
     std::string info = spell_checking(shell);
     answer->value(g_variant_new("(s)", info.c_str()));
@@ -182,7 +187,7 @@ void method_call(GDBusConnection*, const char*, const char*, const char*, const 
                  GVariant* params, GDBusMethodInvocation* invocation, gpointer data) {
   auto answer = std::make_unique<Answer>(invocation);
   guarded("test_hooks: método",
-          [&] { answer_call(*static_cast<GtkShell*>(data), method, params, answer); });
+          [&] { answer_call(*static_cast<TestHooks*>(data), method, params, answer); });
 }
 
 struct MenuWatch {
@@ -244,7 +249,7 @@ TestHooks::TestHooks(GtkShell& shell) : shell_(shell) {
   if (bus_ == nullptr) return;
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kXml, nullptr);
   static const GDBusInterfaceVTable vtable = {method_call, nullptr, nullptr, {}};
-  object_id_ = g_dbus_connection_register_object(bus_, kPath, node->interfaces[0], &vtable, &shell_,
+  object_id_ = g_dbus_connection_register_object(bus_, kPath, node->interfaces[0], &vtable, this,
                                                  nullptr, nullptr);
   g_dbus_node_info_unref(node);
   GDBusConnection* bus = bus_;

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "widget_census.h"
+
 namespace qv::shell::gtk {
 
 class GtkShell;
@@ -22,8 +24,12 @@ class TestHooks {
   // Reports a context menu the engine is about to show in that view (JSON items).
   void context_menu(WebKitWebView* view, const std::string& items);
 
+  GtkShell& shell() { return shell_; }
+  const WidgetCensus& census() const { return census_; }
+
  private:
   GtkShell& shell_;
+  WidgetCensus census_;  // from before the first window
   GDBusConnection* bus_ = nullptr;
   guint object_id_ = 0;
   guint name_id_ = 0;

@@ -224,6 +224,13 @@ export class Program {
     return JSON.parse(json);
   }
 
+  // Type name -> widgets of exactly that type given a parent or realized, and not
+  // destroyed since.
+  async liveWidgets() {
+    const [json] = await this.call('LiveWidgets', '', []);
+    return JSON.parse(json);
+  }
+
   async windows() {
     const [labels] = await this.call('Windows', '', []);
     return labels;
