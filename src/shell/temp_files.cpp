@@ -45,6 +45,14 @@ std::optional<std::uint64_t> writer_of(std::string_view name) {
   return value;
 }
 
+// ".<target>.tmp-" or, as earlier versions wrote it, "..<target>.tmp-".
+bool of_target(std::string_view name, std::string_view target) {
+  while (!target.empty() && target.front() == '.') target.remove_prefix(1);
+  while (!name.empty() && name.front() == '.') name.remove_prefix(1);
+  return name.size() > target.size() && name.substr(0, target.size()) == target &&
+         name.substr(target.size(), 5) == ".tmp-";
+}
+
 }  // namespace
 
 std::string temp_file_name(std::string_view target, std::uint64_t pid, unsigned counter,
@@ -56,14 +64,17 @@ std::string temp_file_name(std::string_view target, std::uint64_t pid, unsigned 
 }
 
 int remove_stale_temp_files(const std::filesystem::path& dir,
-                            const std::function<bool(std::uint64_t)>& alive) {
+                            const std::function<bool(std::uint64_t)>& alive,
+                            std::string_view target) {
   std::error_code ec;
   std::filesystem::directory_iterator it(dir, ec);
   if (ec) return 0;
   const std::uint64_t self = current_pid();
   int removed = 0;
   for (const auto& entry : it) {
-    auto pid = writer_of(entry.path().filename().string());
+    const std::string name = entry.path().filename().string();
+    if (!target.empty() && !of_target(name, target)) continue;
+    auto pid = writer_of(name);
     if (!pid || *pid == self || alive(*pid)) continue;
     if (!entry.is_regular_file(ec)) continue;
     if (std::filesystem::remove(entry.path(), ec)) ++removed;

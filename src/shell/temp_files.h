@@ -20,8 +20,10 @@ bool process_alive(std::uint64_t pid);
 std::uint64_t current_pid();
 
 // Removes the temporary files in dir whose writer is gone, the doubled-dot names of
-// earlier versions included. Returns how many were removed; failures are ignored.
+// earlier versions included; with a target, only that file's (in a folder shared
+// with other programs). Returns how many were removed; failures are ignored.
 int remove_stale_temp_files(const std::filesystem::path& dir,
-                            const std::function<bool(std::uint64_t)>& alive = process_alive);
+                            const std::function<bool(std::uint64_t)>& alive = process_alive,
+                            std::string_view target = {});
 
 }  // namespace qv::shell

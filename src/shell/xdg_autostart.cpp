@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "shell/atomic_file.h"
+#include "shell/temp_files.h"
 
 namespace qv::shell {
 namespace {
@@ -186,6 +187,8 @@ Result<void> XdgAutostart::enable() {
     }
   }
   if (auto made = make_folders(dir_); !made) return made;
+  // The folder is shared: only what a killed write of this entry left goes.
+  (void)remove_stale_temp_files(dir_, process_alive, entry_path().filename().string());
   return write_file_atomically(entry_path(), entry_text());
 }
 

@@ -59,6 +59,22 @@ TEST(StaleTempFiles, OnlyTheGoneWritersTemporaryFilesAreRemoved) {
   EXPECT_EQ(entries(dir.path()), kept);
 }
 
+// In a folder other programs write to, only the named file's leftovers go.
+TEST(StaleTempFiles, WithATargetOnlyItsOwnGo) {
+  TempDir dir;
+  for (const char* name :
+       {".app.desktop.tmp-4000001-0-a", "..app.desktop.tmp-4000001-1-b",
+        ".other.desktop.tmp-4000001-0-a", ".app.desktop.old.tmp-4000001-0-a", ".app.desktop"}) {
+    write_file(dir.path() / name, "x");
+  }
+  EXPECT_EQ(remove_stale_temp_files(
+                dir.path(), [](std::uint64_t) { return false; }, "app.desktop"),
+            2);
+  EXPECT_EQ(entries(dir.path()),
+            (std::vector<std::string>{".app.desktop", ".app.desktop.old.tmp-4000001-0-a",
+                                      ".other.desktop.tmp-4000001-0-a"}));
+}
+
 TEST(StaleTempFiles, AMissingFolderIsNothingToDo) {
   TempDir dir;
   EXPECT_EQ(remove_stale_temp_files(dir.path() / "none"), 0);
