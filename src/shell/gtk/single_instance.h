@@ -9,15 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "shell/handoff_message.h"
 #include "shell/result.h"
 
 namespace qv::shell::gtk {
-
-struct Handoff {
-  std::vector<std::string> args;
-  std::string cwd;
-  std::string startup_id;  // lets the running instance take the foreground
-};
 
 class SingleInstance {
  public:
