@@ -50,6 +50,8 @@ void check_cleaned(const std::string& text, std::size_t limit) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const shell::CallText read =
       shell::read_call_text(std::string_view(reinterpret_cast<const char*>(data), size));
+  // The bridge refuses a call that nests too deep before any command sees it.
+  if (read.too_deep || !read.too_deep_arg.empty()) return 0;
   json args = json::object();
   if (read.call.is_object()) {
     if (auto a = read.call.find("args"); a != read.call.end() && a->is_object()) args = *a;

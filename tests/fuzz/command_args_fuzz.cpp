@@ -93,6 +93,8 @@ void check_absent(const json& args, const std::string& key, std::string_view com
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const shell::CallText read =
       shell::read_call_text(std::string_view(reinterpret_cast<const char*>(data), size));
+  // The bridge refuses a call that nests too deep before any command sees it.
+  if (read.too_deep || !read.too_deep_arg.empty()) return 0;
   if (!read.call.is_object()) return 0;
   std::string command = "qv_command";
   if (auto cmd = read.call.find("cmd"); cmd != read.call.end() && cmd->is_string()) {

@@ -88,6 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The same bytes as a page's call that makes a card.
   const shell::CallText read =
       shell::read_call_text(std::string_view(reinterpret_cast<const char*>(data), size));
+  // The bridge refuses a call that nests too deep before any command sees it.
+  if (read.too_deep || !read.too_deep_arg.empty()) return 0;
   if (!read.call.is_object()) return 0;
   auto args = read.call.find("args");
   if (args == read.call.end() || !args->is_object()) return 0;
