@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,21 +18,26 @@ namespace {
 namespace fs = std::filesystem;
 namespace shell = qv::shell;
 
-// A folder of this process's own, removed when it ends.
-const fs::path& scratch() {
-  static const fs::path folder = [] {
+// A folder of its own for one input, removed after it (libFuzzer ends a run without
+// the process's exit handlers).
+class Scratch {
+ public:
+  Scratch() {
     // Memory-backed where there is one: every store flushes the file to disk.
-    fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    fs::path made = base / ("qv-window-state-fuzz-" + std::to_string(::getpid()));
-    fs::create_directories(made);
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(scratch(), ec);
-    });
-    return made;
-  }();
-  return folder;
-}
+    const fs::path base =
+        fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    folder_ = base / ("qv-window-state-fuzz-" + std::to_string(::getpid()));
+    fs::create_directories(folder_);
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+  fs::path file() const { return folder_ / "window-state.json"; }
+
+ private:
+  fs::path folder_;
+};
 
 void write(const fs::path& file, const std::uint8_t* data, std::size_t size) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -55,7 +59,8 @@ shell::WindowRecords load(const fs::path& file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const fs::path file = scratch() / "window-state.json";
+  const Scratch scratch;
+  const fs::path file = scratch.file();
   write(file, data, size);
 
   shell::WindowStateStore store(file);
