@@ -12,6 +12,8 @@ debs=(
   cmake ninja-build g++ pkg-config clang-format brotli
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libpng-dev
   nlohmann-json3-dev libgtest-dev libdbusmenu-glib-dev
+  # the fuzz targets: clang with libFuzzer and the sanitizers' runtimes
+  clang libclang-rt-14-dev
   # the Debian package (CPack's dependency list comes from dpkg-shlibdeps and file) and
   # its AppStream metadata check
   dpkg-dev file appstream

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything (with the test hooks, warnings as errors) and runs every test: unit,
-# page and end to end on Linux, unit and end to end again sanitized, the README's release
-# build and its Debian package, then the Windows build's tests under Wine.
+# page and end to end on Linux, unit and end to end again sanitized, the fuzz targets
+# briefly, the README's release build and its Debian package, then the Windows build's
+# tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -13,6 +14,9 @@ ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"
 
 # The same tests under the address and undefined-behaviour sanitizers.
 bash scripts/test-sanitized.sh
+
+# Every fuzz target for a short while, all at once, from its seeds: any crash fails.
+bash scripts/fuzz.sh 20
 
 # The README's release build and its Debian package, with the commands written there.
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release \

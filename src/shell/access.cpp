@@ -263,16 +263,42 @@ std::optional<Grant> read_grant(Reader& r, const json& value, const HostValues& 
   return grant;
 }
 
+// Where the text stops being JSON, as the parser's byte offset: found by a second
+// pass that builds nothing, only when the first one failed.
+class ErrorOffset final : public json::json_sax_t {
+ public:
+  std::size_t offset = 0;
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t position, const std::string&, const json::exception&) override {
+    offset = position;
+    return false;
+  }
+};
+
 void read_source(Reader& r, const AccessSource& source, const HostValues& hosts,
                  std::map<std::string, Permission, std::less<>>& permissions,
                  std::vector<Grant>& grants) {
-  json root;
-  try {
-    root = json::parse(source.json);
-  } catch (const json::parse_error& e) {
+  // Without exceptions: a number out of range (1e400) is malformed JSON like any
+  // other, not an exception past start-up.
+  const json root = json::parse(source.json, nullptr, false);
+  if (root.is_discarded()) {
+    ErrorOffset error;
+    (void)json::sax_parse(source.json, &error);
     // Position as line and column: easier to find in the file than a byte offset.
     std::size_t line = 1, column = 0;
-    const std::size_t end = std::min<std::size_t>(e.byte, source.json.size());
+    const std::size_t end = std::min<std::size_t>(error.offset, source.json.size());
     for (std::size_t i = 0; i < end; ++i) {
       if (source.json[i] == '\n') {
         ++line;

@@ -8,17 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "shell/handoff_message.h"
 #include "shell/result.h"
 
 namespace qv::shell {
-
-struct Handoff {
-  std::vector<std::string> args;
-  std::string cwd;
-  // Lets the running instance take the foreground where that takes a token (X11's
-  // startup id); empty elsewhere.
-  std::string startup_id = {};
-};
 
 class SingleInstance {
  public:

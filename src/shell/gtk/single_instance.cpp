@@ -14,11 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 #include <gio/gio.h>
-
-#include <nlohmann/json.hpp>
 
 #include "shell/guarded.h"
 
@@ -31,7 +31,6 @@ using Outcome = SingleInstance::Outcome;
 constexpr int kReachAttempts = 40;
 constexpr auto kReachInterval = std::chrono::milliseconds(25);
 constexpr int kHandoffTimeoutSeconds = 10;
-constexpr std::size_t kMaxMessage = 1 << 20;
 
 std::string errno_text(const std::string& what) {
   return what + ": " + std::strerror(errno);
@@ -86,8 +85,7 @@ void hand_over(int fd, const std::vector<std::string>& args) {
   if (!peer_is_us(fd)) return;
   std::error_code ec;
   std::string cwd = std::filesystem::current_path(ec).string();
-  nlohmann::json message = {{"args", args}, {"cwd", cwd}, {"startup_id", startup_token()}};
-  std::string text = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  std::string text = encode_handoff(Handoff{args, cwd, startup_token()}) + "\n";
   timeval timeout{kHandoffTimeoutSeconds, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
@@ -237,22 +235,15 @@ Result<void> LockFileInstance::listen(std::function<void(Handoff)> on_handoff) {
                       gsize length = 0;
                       char* line = g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source),
                                                                         result, &length, nullptr);
-                      Handoff handoff;
-                      bool valid = false;
-                      if (line != nullptr && length < kMaxMessage) {
-                        auto message = nlohmann::json::parse(line, nullptr, false);
-                        if (message.is_object()) {
-                          valid = true;
-                          for (const auto& arg : message.value("args", nlohmann::json::array())) {
-                            if (arg.is_string()) handoff.args.push_back(arg.get<std::string>());
-                          }
-                          handoff.cwd = message.value("cwd", "");
-                          handoff.startup_id = message.value("startup_id", "");
-                        }
+                      std::optional<Handoff> handoff;
+                      if (line != nullptr) {
+                        auto decoded = decode_handoff(std::string_view(line, length));
+                        if (decoded) handoff = std::move(decoded.value());
                       }
                       g_free(line);
-                      if (valid && read->self->on_handoff_)
-                        read->self->on_handoff_(std::move(handoff));
+                      if (handoff && read->self->on_handoff_) {
+                        read->self->on_handoff_(std::move(*handoff));
+                      }
                     });
                   },
                   read.release());
