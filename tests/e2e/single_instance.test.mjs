@@ -106,23 +106,12 @@ describe('start-up and single instance', { skip: programMissing() ?? false, time
       ['a list', '["--minimized"]\n'],
       ['a folder that is a number', '{"args":[],"cwd":1}\n'],
       ['a line over the 1 MiB bound', `{"args":["${'a'.repeat(1 << 20)}"],"cwd":"/"}\n`],
-    ];
-    for (const [what, text] of refused) await sendRaw(program, socket, text, what);
-    await noWindowMapped(program);
-
-    // Arguments of the wrong type: whatever the instance makes of them, it goes on.
-    const odd = [
       ['arguments that are not a list', '{"args":"--minimized","cwd":"/"}\n'],
       ['an argument that is a number', '{"args":[1],"cwd":"/"}\n'],
     ];
-    for (const [what, text] of odd) await sendRaw(program, socket, text, what);
+    for (const [what, text] of refused) await sendRaw(program, socket, text, what);
+    await noWindowMapped(program);
     assert.equal(exited(program.child), false, 'the instance still runs');
-    if ((await program.windowInfo('main')).visible) {
-      // Shown by one of them: a minimised window has to come back as well.
-      await program.waitForShown('main');
-      await ctx.desktop.x('xdotool', 'windowminimize', await program.xWindow());
-      await program.waitForWindow('main', (i) => i.minimized, { what: 'minimised' });
-    }
 
     const second = await ctx.launch({ env: profile });
     assert.equal(await waitForExit(second), 0);
