@@ -46,3 +46,7 @@ fi
 if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
   npm ci --no-audit --no-fund
 fi
+
+# The Windows build's brotli decoder: brotli's C sources from an npm tarball (never
+# installed; see the script).
+bash scripts/fetch-brotli-decoder.sh
