@@ -1,6 +1,5 @@
 #include "shell/codec.h"
 
-#include <brotli/decode.h>
 #include <png.h>
 
 namespace qv::shell {
@@ -21,26 +20,6 @@ Result<Image> decode_png(std::span<const std::uint8_t> png) {
     png_image_free(&image);
     return fail("imagen PNG no válida: " + message);
   }
-  return out;
-}
-
-Result<std::string> brotli_decompress(std::span<const std::uint8_t> compressed) {
-  BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
-  if (state == nullptr) return fail("sin memoria para descomprimir");
-  std::string out;
-  std::size_t available_in = compressed.size();
-  const std::uint8_t* next_in = compressed.data();
-  BrotliDecoderResult result = BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT;
-  std::uint8_t buffer[16384];
-  while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
-    std::size_t available_out = sizeof buffer;
-    std::uint8_t* next_out = buffer;
-    result = BrotliDecoderDecompressStream(state, &available_in, &next_in, &available_out,
-                                           &next_out, nullptr);
-    out.append(reinterpret_cast<const char*>(buffer), sizeof buffer - available_out);
-  }
-  BrotliDecoderDestroyInstance(state);
-  if (result != BROTLI_DECODER_RESULT_SUCCESS) return fail("datos comprimidos dañados");
   return out;
 }
 

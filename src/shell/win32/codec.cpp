@@ -1,8 +1,6 @@
-// Decoders of the Windows build: PNG through the Windows Imaging Component, brotli
-// (the shipped pages) through brotli's own decoder, compiled in (Windows has none).
+// The Windows build's PNG decoder, through the Windows Imaging Component.
 #include "shell/codec.h"
 
-#include <brotli/decode.h>
 #include <windows.h>
 
 #include <wincodec.h>
@@ -60,28 +58,6 @@ Result<Image> decode_png(std::span<const std::uint8_t> png) {
   hr = converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(out.rgba.size()),
                              out.rgba.data());
   if (FAILED(hr)) return wic_failure("píxeles", hr);
-  return out;
-}
-
-// As the GTK build's: the output grows a buffer at a time, and any end but the
-// stream's own is a failure.
-Result<std::string> brotli_decompress(std::span<const std::uint8_t> compressed) {
-  BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
-  if (state == nullptr) return fail("sin memoria para descomprimir");
-  std::string out;
-  std::size_t available_in = compressed.size();
-  const std::uint8_t* next_in = compressed.data();
-  BrotliDecoderResult result = BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT;
-  std::uint8_t buffer[16384];
-  while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
-    std::size_t available_out = sizeof buffer;
-    std::uint8_t* next_out = buffer;
-    result = BrotliDecoderDecompressStream(state, &available_in, &next_in, &available_out,
-                                           &next_out, nullptr);
-    out.append(reinterpret_cast<const char*>(buffer), sizeof buffer - available_out);
-  }
-  BrotliDecoderDestroyInstance(state);
-  if (result != BROTLI_DECODER_RESULT_SUCCESS) return fail("datos comprimidos dañados");
   return out;
 }
 
