@@ -3,6 +3,7 @@
 #include "known_folder.h"
 #include "monitors.h"
 #include "shell/guarded.h"
+#include "webview_loader.h"
 #include "wide.h"
 
 namespace qv::shell::win32 {
@@ -81,7 +82,11 @@ std::vector<Window*> Win32Shell::windows() {
   return {};
 }
 
+// Without the system's web view runtime no window can show a page: that failure
+// names what is missing. With one, the window type is still to come.
 Result<Window*> Win32Shell::create_window(const WindowOptions&) {
+  auto runtime = find_runtime();
+  if (!runtime) return fail(runtime.error());
   return fail("esta compilación para Windows no tiene motor de páginas");
 }
 
