@@ -4,32 +4,13 @@
 
 #include "com_handler.h"
 #include "shell/guarded.h"
-#if __has_include("webview_loader.h")
 #include "webview_loader.h"
-#define QV_HAVE_WEBVIEW_LOADER 1
-#else
-#define QV_HAVE_WEBVIEW_LOADER 0
-#endif
 
 namespace qv::shell::win32 {
 
 WebViewEnvironment::WebViewEnvironment(EnvironmentSettings settings,
                                        std::optional<std::filesystem::path> user_data_folder)
     : settings_(std::move(settings)), user_data_folder_(std::move(user_data_folder)) {}
-
-#if !QV_HAVE_WEBVIEW_LOADER
-namespace {
-struct Runtime {};
-Result<Runtime> find_runtime() {
-  return fail("esta compilación para Windows no tiene motor de páginas");
-}
-Result<void> create_environment(
-    const Runtime&, const wchar_t*, IUnknown*,
-    webview::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*) {
-  return fail("esta compilación para Windows no tiene motor de páginas");
-}
-}  // namespace
-#endif
 
 Result<void> WebViewEnvironment::available() {
   auto runtime = find_runtime();
