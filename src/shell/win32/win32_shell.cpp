@@ -2,6 +2,7 @@
 
 #include <shobjidl.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "known_folder.h"
@@ -65,9 +66,15 @@ Result<void> Win32Shell::start() {
   auto settings = environment_settings();
   if (!settings) return fail(settings.error());
   auto data = app_data_dir();
+  // Windows without their engine show nothing: the program ends, saying why.
   environment_ = std::make_unique<WebViewEnvironment>(
       std::move(settings.value()),
-      data ? std::optional<std::filesystem::path>(*data / "webview") : std::nullopt);
+      data ? std::optional<std::filesystem::path>(*data / "webview") : std::nullopt,
+      [this](const std::string& why) {
+        std::fprintf(stderr, "no se pudo iniciar el motor de páginas: %s\n", why.c_str());
+        std::fflush(stderr);
+        exit(1);
+      });
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
