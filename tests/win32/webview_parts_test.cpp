@@ -14,6 +14,7 @@
 #include "environment_options.h"
 #include "local_resource.h"
 #include "page_rules.h"
+#include "test_certificate.h"
 
 namespace qv::shell::win32 {
 namespace {
@@ -232,6 +233,21 @@ TEST(PageRules, MenusLoseWhatLeadsAwayAndOnlyDevicesAreAskedFor) {
         COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION}) {
     EXPECT_FALSE(permission_question(refused).has_value()) << refused;
   }
+}
+
+TEST(TestCertificate, OneCertificateReadsTheSameWhateverItsLineBreaks) {
+  const std::string file =
+      "Bag Attributes\n-----BEGIN CERTIFICATE-----\nMIIB\nqzCC\n-----END CERTIFICATE-----\n"
+      "-----BEGIN CERTIFICATE-----\nOTHER\n-----END CERTIFICATE-----\n";
+  const std::string engine =
+      "-----BEGIN CERTIFICATE-----\r\nMIIBqzCC\r\n-----END CERTIFICATE-----\r\n";
+  EXPECT_EQ(pem_certificate_body(file), "MIIBqzCC");
+  EXPECT_EQ(pem_certificate_body(engine), pem_certificate_body(file));
+  EXPECT_EQ(pem_certificate_body("-----BEGIN CERTIFICATE-----\nMIIB"), "");
+  EXPECT_EQ(pem_certificate_body("no PEM at all"), "");
+  EXPECT_NE(
+      pem_certificate_body(engine),
+      pem_certificate_body("-----BEGIN CERTIFICATE-----\nMIIBqzCD\n-----END CERTIFICATE-----"));
 }
 
 }  // namespace

@@ -73,9 +73,6 @@ Result<void> WebViewWindow::create_native() {
   if (hwnd_ == nullptr) {
     return fail("no se pudo crear la ventana: " + system_message(GetLastError()));
   }
-  if (!options_.shadow) {
-    SetClassLongPtrW(hwnd_, GCL_STYLE, GetClassLongPtrW(hwnd_, GCL_STYLE) & ~CS_DROPSHADOW);
-  }
   double scale = scale_factor();
   (void)set_inner_size(dip_to_px(options_.width, scale), dip_to_px(options_.height, scale));
   if (options_.position) {
