@@ -106,6 +106,7 @@ class WebViewWindow final : public Window {
   WINDOWPLACEMENT before_fullscreen_{};
   LONG_PTR style_before_fullscreen_ = 0;
   bool maximize_on_show_ = false;
+  std::vector<HICON> icons_;  // given to the window, destroyed after it
 
   Com<webview::ICoreWebView2Controller> controller_;
   Com<webview::ICoreWebView2> view_;
