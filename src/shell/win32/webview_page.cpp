@@ -18,6 +18,7 @@ using namespace webview;
 
 void WebViewWindow::attach(ICoreWebView2Environment* environment) {
   if (environment == nullptr || destroyed_) return;
+  environment_ = Com<ICoreWebView2Environment>::share(environment);
   std::weak_ptr<WebViewWindow*> alive = alive_;
   auto handler = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
       "webview_page: controlador creado",

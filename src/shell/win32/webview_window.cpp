@@ -64,6 +64,7 @@ WebViewWindow::~WebViewWindow() {
   if (controller_) controller_->Close();
   view_.reset();
   controller_.reset();
+  environment_.reset();
   if (hwnd_ != nullptr && !destroyed_) {
     destroyed_ = true;
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);

@@ -108,6 +108,7 @@ class WebViewWindow final : public Window {
   bool maximize_on_show_ = false;
   std::vector<HICON> icons_;  // given to the window, destroyed after it
 
+  Com<webview::ICoreWebView2Environment> environment_;  // makes the local pages' answers
   Com<webview::ICoreWebView2Controller> controller_;
   Com<webview::ICoreWebView2> view_;
   // Whether this window still exists, for engine callbacks that come later.
