@@ -83,6 +83,7 @@ class WebViewWindow final : public Window {
   void controller_ready(webview::ICoreWebView2Controller* controller);
   void configure_settings();
   void watch_page();
+  void watch_keys();
   void start_navigation();
   void web_message(webview::ICoreWebView2WebMessageReceivedEventArgs* args);
   void navigation_completed(webview::ICoreWebView2NavigationCompletedEventArgs* args);
