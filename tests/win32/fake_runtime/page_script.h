@@ -1,0 +1,22 @@
+// What the scripted page does after its first load, read from the file the test
+// names in QV_FAKE_WEBVIEW_SCRIPT, one step a line ("verb argument..."):
+//   message <source address> <page address in the frame>   a bridge call from that page
+//   permission <address> camera|microphone|geolocation|notifications
+//   new-window <address>
+//   navigate <address>                                       the page leads elsewhere
+//   process-failed
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qv::fake_runtime {
+
+struct Step {
+  std::string verb;
+  std::vector<std::wstring> args;
+};
+
+std::vector<Step> read_page_script(const std::wstring& path);
+
+}  // namespace qv::fake_runtime
