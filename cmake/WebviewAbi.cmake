@@ -5,6 +5,9 @@
 # both through the interface library qv_webview_abi.
 set(QORVA_WEBVIEW_ABI "${CMAKE_SOURCE_DIR}/src/shell/win32/webview/abi.json"
     CACHE FILEPATH "Facts of the system web view's COM interfaces the declarations are generated from")
+# Where the repository's copy came from; a test checks the two are the same.
+set(QORVA_WEBVIEW_ABI_ORIGINAL "${CMAKE_SOURCE_DIR}/../shared/webview2/abi.json"
+    CACHE FILEPATH "The facts file the repository's copy was taken from (its check is skipped without it)")
 
 if(CMAKE_CROSSCOMPILING)
   set(QV_WEBVIEW_ABI_TOOL "${CMAKE_BINARY_DIR}/host/qv_webview_abi")
