@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/fake_runtime_registration.h"
+#include "webview_loader.h"
 
 namespace {
 
@@ -68,27 +69,6 @@ std::wstring temp_file(const wchar_t* prefix) {
   return path;
 }
 
-using CreateEnvironment = HRESULT(STDMETHODCALLTYPE*)(
-    bool, INT32, PCWSTR, IUnknown*, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
-
-// The runtime's DLL, found as the loader finds it: the registry value's version folder.
-CreateEnvironment registered_runtime() {
-  wchar_t folder[MAX_PATH];
-  DWORD size = sizeof folder;
-  if (RegGetValueW(
-          HKEY_CURRENT_USER,
-          L"Software\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}",
-          L"EBWebView", RRF_RT_REG_SZ | RRF_SUBKEY_WOW6432KEY, nullptr, folder,
-          &size) != ERROR_SUCCESS) {
-    return nullptr;
-  }
-  std::wstring dll = std::wstring(folder) + L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";
-  HMODULE module = LoadLibraryW(dll.c_str());
-  if (module == nullptr) return nullptr;
-  return reinterpret_cast<CreateEnvironment>(reinterpret_cast<void*>(
-      GetProcAddress(module, "CreateWebViewEnvironmentWithOptionsInternal")));
-}
-
 class FakeRuntime : public testing::Test {
  protected:
   void SetUp() override {
@@ -97,8 +77,11 @@ class FakeRuntime : public testing::Test {
     SetEnvironmentVariableW(L"QV_FAKE_WEBVIEW_LOG", log_.c_str());
     SetEnvironmentVariableW(L"QV_FAKE_WEBVIEW_SCRIPT", script_.c_str());
     ASSERT_TRUE(qv::test::register_fake_runtime());
-    create_ = registered_runtime();
-    ASSERT_NE(create_, nullptr);
+    auto found = qv::shell::win32::find_runtime();
+    ASSERT_TRUE(found) << found.error();
+    runtime_ = found.value();
+    ASSERT_EQ(qv::shell::win32::RuntimeKind::Installed, runtime_.kind);
+    ASSERT_EQ(qv::test::fake_runtime_folder(), runtime_.folder);
     window_ = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
                               nullptr, nullptr, nullptr);
     ASSERT_NE(window_, nullptr);
@@ -111,6 +94,7 @@ class FakeRuntime : public testing::Test {
     if (web_view_ != nullptr) web_view_->Release();
     if (environment_ != nullptr) environment_->Release();
     if (window_ != nullptr) DestroyWindow(window_);
+    qv::test::unregister_fake_runtime();
     SetEnvironmentVariableW(L"QV_FAKE_WEBVIEW_SCRIPT", nullptr);
     SetEnvironmentVariableW(L"QV_FAKE_WEBVIEW_LOG", nullptr);
     DeleteFileW(log_.c_str());
@@ -143,17 +127,18 @@ class FakeRuntime : public testing::Test {
   // Environment, controller on the window, and its web view.
   void start() {
     bool created = false;
-    ASSERT_EQ(
-        S_OK,
-        create_(true, 0, nullptr, nullptr,
-                handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
-                        ICoreWebView2Environment*>([&](HRESULT hr, ICoreWebView2Environment* env) {
-                  EXPECT_EQ(S_OK, hr);
-                  environment_ = env;
-                  env->AddRef();
-                  created = true;
-                  return S_OK;
-                })));
+    auto* done = handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
+                         ICoreWebView2Environment*>([&](HRESULT hr, ICoreWebView2Environment* env) {
+      EXPECT_EQ(S_OK, hr);
+      environment_ = env;
+      env->AddRef();
+      created = true;
+      return S_OK;
+    });
+    // Through the program's own loader, which found the fake by its registration.
+    auto started = qv::shell::win32::create_environment(runtime_, nullptr, nullptr, done);
+    done->Release();
+    ASSERT_TRUE(started) << started.error();
     ASSERT_TRUE(pump_until([&] { return created; }));
     ASSERT_EQ(S_OK, environment_->CreateCoreWebView2Controller(
                         window_, handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
@@ -256,7 +241,7 @@ class FakeRuntime : public testing::Test {
 
   std::wstring log_;
   std::wstring script_;
-  CreateEnvironment create_ = nullptr;
+  qv::shell::win32::Runtime runtime_;
   HWND window_ = nullptr;
   ICoreWebView2Environment* environment_ = nullptr;
   ICoreWebView2Controller* controller_ = nullptr;

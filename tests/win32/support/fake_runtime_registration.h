@@ -12,5 +12,7 @@ std::wstring fake_runtime_folder();
 
 // Writes the value; false when the registry refuses it.
 bool register_fake_runtime();
+// Removes it again, so later tests see a prefix without a runtime.
+void unregister_fake_runtime();
 
 }  // namespace qv::test
