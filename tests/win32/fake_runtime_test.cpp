@@ -178,14 +178,23 @@ class FakeRuntime : public testing::Test {
               web_view_->add_WebResourceRequested(
                   handler<ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2*,
                           ICoreWebView2WebResourceRequestedEventArgs*>(
-                      [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+                      [](ICoreWebView2* sender, ICoreWebView2WebResourceRequestedEventArgs* args) {
+                        // The environment as the shell reaches it, from the web view.
+                        ICoreWebView2_2* second = nullptr;
+                        ICoreWebView2Environment* environment = nullptr;
+                        EXPECT_EQ(S_OK, sender->QueryInterface(IID_ICoreWebView2_2,
+                                                               reinterpret_cast<void**>(&second)));
+                        if (second == nullptr) return E_NOINTERFACE;
+                        second->get_Environment(&environment);
+                        second->Release();
                         static const char page[] = "<!doctype html><title>x</title>";
                         IStream* body =
                             SHCreateMemStream(reinterpret_cast<const BYTE*>(page), sizeof page - 1);
                         ICoreWebView2WebResourceResponse* response = nullptr;
-                        environment_->CreateWebResourceResponse(
+                        environment->CreateWebResourceResponse(
                             body, 200, L"OK", L"Content-Type: text/html; charset=utf-8", &response);
                         body->Release();
+                        environment->Release();
                         args->put_Response(response);
                         response->Release();
                         return S_OK;

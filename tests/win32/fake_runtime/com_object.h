@@ -11,8 +11,10 @@
 
 namespace qv::fake_runtime {
 
-template <class... Interfaces>
-class Object : public Interfaces... {
+// Main is the interface the object implements; Bases are those of Main's bases it
+// answers QueryInterface for too.
+template <class Main, class... Bases>
+class Object : public Main {
  public:
   Object() = default;
   Object(const Object&) = delete;
@@ -21,11 +23,10 @@ class Object : public Interfaces... {
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (out == nullptr) return E_POINTER;
     *out = nullptr;
-    if (iid == IID_IUnknown) {
-      *out = static_cast<IUnknown*>(static_cast<First*>(this));
+    if (iid == IID_IUnknown || iid == qv::webview::iid_of<Main>()) {
+      *out = static_cast<Main*>(this);
     } else {
-      ((iid == qv::webview::iid_of<Interfaces>() ? (void)(*out = static_cast<Interfaces*>(this))
-                                                 : (void)0),
+      ((iid == qv::webview::iid_of<Bases>() ? (void)(*out = static_cast<Bases*>(this)) : (void)0),
        ...);
     }
     if (*out == nullptr) return E_NOINTERFACE;
@@ -43,11 +44,6 @@ class Object : public Interfaces... {
   virtual ~Object() = default;
 
  private:
-  template <class T, class...>
-  struct Front {
-    using type = T;
-  };
-  using First = typename Front<Interfaces...>::type;
   std::atomic<ULONG> refs_{1};
 };
 

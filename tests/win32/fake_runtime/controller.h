@@ -12,8 +12,10 @@ namespace qv::fake_runtime {
 
 class Controller final : public Object<ICoreWebView2Controller> {
  public:
-  Controller(std::shared_ptr<Engine> engine, HWND parent)
-      : engine_(std::move(engine)), parent_(parent), web_view_(new WebView(engine_), false) {}
+  Controller(std::shared_ptr<Engine> engine, HWND parent, Ref<ICoreWebView2Environment> environment)
+      : engine_(std::move(engine)),
+        parent_(parent),
+        web_view_(new WebView(engine_, std::move(environment)), false) {}
 
   HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* out) override {
     if (!engine_->enter("Controller.get_IsVisible")) return RPC_E_WRONG_THREAD;

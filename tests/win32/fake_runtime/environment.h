@@ -25,8 +25,9 @@ class Environment final : public Object<ICoreWebView2Environment> {
     }
     Ref<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> done(handler);
     std::shared_ptr<Engine> engine = engine_;
-    engine_->post([engine, done, parent] {
-      Ref<Controller> controller(new Controller(engine, parent), false);
+    Ref<ICoreWebView2Environment> self(this);
+    engine_->post([engine, done, parent, self] {
+      Ref<Controller> controller(new Controller(engine, parent, self), false);
       engine->invoke("CreateCoreWebView2ControllerCompleted",
                      [&] { done->Invoke(S_OK, controller.get()); });
     });

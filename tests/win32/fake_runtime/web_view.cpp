@@ -66,8 +66,9 @@ std::wstring env(const wchar_t* name) {
 
 }  // namespace
 
-WebView::WebView(std::shared_ptr<Engine> engine)
+WebView::WebView(std::shared_ptr<Engine> engine, Ref<ICoreWebView2Environment> environment)
     : engine_(std::move(engine)),
+      environment_(std::move(environment)),
       settings_(new Settings(engine_), false),
       steps_(read_page_script(env(L"QV_FAKE_WEBVIEW_SCRIPT"))) {}
 
@@ -75,6 +76,13 @@ HRESULT WebView::get_Settings(ICoreWebView2Settings** out) {
   if (!engine_->enter("get_Settings")) return RPC_E_WRONG_THREAD;
   settings_->AddRef();
   *out = settings_.get();
+  return S_OK;
+}
+
+HRESULT WebView::get_Environment(ICoreWebView2Environment** out) {
+  if (!engine_->enter("get_Environment")) return RPC_E_WRONG_THREAD;
+  environment_->AddRef();
+  *out = environment_.get();
   return S_OK;
 }
 

@@ -41,9 +41,12 @@ class Handlers {
   std::vector<std::pair<INT64, Ref<Handler>>> list_;
 };
 
-class WebView final : public Object<ICoreWebView2> {
+// The second web view interface too, for the environment it belongs to.
+class WebView final : public Object<ICoreWebView2_2, ICoreWebView2> {
  public:
-  explicit WebView(std::shared_ptr<Engine> engine);
+  WebView(std::shared_ptr<Engine> engine, Ref<ICoreWebView2Environment> environment);
+
+  HRESULT STDMETHODCALLTYPE get_Environment(ICoreWebView2Environment** out) override;
 
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** out) override;
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;
@@ -173,6 +176,32 @@ class WebView final : public Object<ICoreWebView2> {
     return E_NOTIMPL;
   }
 
+  HRESULT STDMETHODCALLTYPE add_WebResourceResponseReceived(
+      ICoreWebView2WebResourceResponseReceivedEventHandler* /*eventHandler*/,
+      EventRegistrationToken* /*token*/) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE
+  remove_WebResourceResponseReceived(EventRegistrationToken /*token*/) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE
+  NavigateWithWebResourceRequest(ICoreWebView2WebResourceRequest* /*request*/) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE
+  add_DOMContentLoaded(ICoreWebView2DOMContentLoadedEventHandler* /*eventHandler*/,
+                       EventRegistrationToken* /*token*/) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_DOMContentLoaded(EventRegistrationToken /*token*/) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE
+  get_CookieManager(ICoreWebView2CookieManager** /*cookieManager*/) override {
+    return E_NOTIMPL;
+  }
+
   // The controller closed: nothing more is played.
   void close() { closed_ = true; }
 
@@ -186,6 +215,7 @@ class WebView final : public Object<ICoreWebView2> {
   void play(size_t step);
 
   std::shared_ptr<Engine> engine_;
+  Ref<ICoreWebView2Environment> environment_;
   Ref<Settings> settings_;
   std::wstring source_ = L"about:blank";
   std::vector<std::wstring> scripts_;
