@@ -1,5 +1,6 @@
-// The built program under Windows: without a page engine it ends start-up at the
-// main window, as any start-up failure does, after the first-run registration.
+// The built program under Windows: it ends start-up at the main window, as any
+// start-up failure does, after the first-run registration: without a web view runtime
+// (Wine has none) naming what is missing.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -65,7 +66,7 @@ std::optional<std::wstring> run_value(HKEY root) {
   return std::wstring(data);
 }
 
-TEST(Program, EndsStartUpWithoutAPageEngineAfterTheFirstRunRegistration) {
+TEST(Program, EndsStartUpWithoutAWebViewRuntimeAfterTheFirstRunRegistration) {
   const std::wstring exe = widen(QORVA_WINDOWS_EXE).value();
   auto dir = app_data_dir_for("com.mirtalo.messenger");
   ASSERT_TRUE(dir.has_value());
@@ -76,8 +77,9 @@ TEST(Program, EndsStartUpWithoutAPageEngineAfterTheFirstRunRegistration) {
   EXPECT_NE(outcome->code, 0u);
   // Standard error is in text mode, as for every Windows program.
   EXPECT_EQ(outcome->err,
-            "no se pudo iniciar Qorva Messenger: no se pudo crear la ventana principal: esta "
-            "compilación para Windows no tiene motor de páginas\r\n");
+            "no se pudo iniciar Qorva Messenger: no se pudo crear la ventana principal: no se "
+            "encontró el componente de vista web del sistema (no está instalado para este "
+            "usuario ni para el equipo)\r\n");
 
   // The first run switched start at login on (machine-wide: Wine's user may) and
   // left the marker with its one byte.
@@ -89,6 +91,26 @@ TEST(Program, EndsStartUpWithoutAPageEngineAfterTheFirstRunRegistration) {
   EXPECT_EQ(*registered, L"\"" + std::wstring(full) + L"\" --minimized");
   std::ifstream marker(*dir / "autostart-default", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(marker), {}), "1");
+}
+
+// A fixed-version runtime folder from the environment, holding the stand-in client.
+TEST(Program, EndsStartUpAtTheMissingWindowTypeWithAWebViewRuntime) {
+  const std::wstring exe = widen(QORVA_WINDOWS_EXE).value();
+  const auto folder = std::filesystem::temp_directory_path() /
+                      (L"qv-program-runtime-" + std::to_wstring(GetCurrentProcessId()));
+  const auto dll = folder / L"EBWebView" / L"x64" / L"EmbeddedBrowserWebView.dll";
+  std::filesystem::create_directories(dll.parent_path());
+  std::filesystem::copy_file(widen(QV_FAKE_CLIENT_DLL).value(), dll);
+  ASSERT_TRUE(SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", folder.c_str()));
+
+  auto outcome = run_program(exe);
+  SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", nullptr);
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_NE(outcome->code, 0u);
+  EXPECT_EQ(outcome->err,
+            "no se pudo iniciar Qorva Messenger: no se pudo crear la ventana principal: esta "
+            "compilación para Windows no tiene motor de páginas\r\n");
 }
 
 }  // namespace

@@ -50,10 +50,10 @@ class Win32Platform final : public Platform {
   }
   // Windows need no display connection.
   Result<void> open_display() override { return {}; }
-  // No page engine yet: the handler and the hook stay unused.
   std::unique_ptr<PlatformShell> make_shell(ShellConfig config, Facilities facilities,
-                                            CommandHandler&, WindowEventFn&) override {
-    auto shell = std::make_unique<Win32Shell>(std::move(config), std::move(facilities));
+                                            CommandHandler& handler, WindowEventFn& hook) override {
+    auto shell = std::make_unique<Win32Shell>(std::move(config), std::move(facilities),
+                                              std::move(handler), std::move(hook));
     shell_ = shell.get();
     return shell;
   }

@@ -12,6 +12,26 @@ class Com {
   ~Com() { reset(); }
   Com(const Com&) = delete;
   Com& operator=(const Com&) = delete;
+  Com(Com&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
+  Com& operator=(Com&& other) noexcept {
+    if (this != &other) {
+      reset();
+      p_ = other.p_;
+      other.p_ = nullptr;
+    }
+    return *this;
+  }
+  // Takes over a reference the caller holds.
+  static Com take(T* p) {
+    Com out;
+    out.p_ = p;
+    return out;
+  }
+  // Adds a reference of its own.
+  static Com share(T* p) {
+    if (p != nullptr) p->AddRef();
+    return take(p);
+  }
 
   T* get() const { return p_; }
   T* operator->() const { return p_; }

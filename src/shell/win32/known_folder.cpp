@@ -9,13 +9,25 @@
 
 namespace qv::shell::win32 {
 
-std::optional<std::filesystem::path> roaming_app_data() {
+namespace {
+
+std::optional<std::filesystem::path> known_folder(REFKNOWNFOLDERID id) {
   wchar_t* path = nullptr;
-  HRESULT hr = SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &path);
+  HRESULT hr = SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path);
   std::optional<std::filesystem::path> folder;
   if (SUCCEEDED(hr) && path != nullptr && *path != L'\0') folder = std::filesystem::path(path);
   CoTaskMemFree(path);
   return folder;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> roaming_app_data() {
+  return known_folder(FOLDERID_RoamingAppData);
+}
+
+std::optional<std::filesystem::path> downloads_folder() {
+  return known_folder(FOLDERID_Downloads);
 }
 
 std::optional<std::filesystem::path> app_data_dir_for(const std::string& identifier) {

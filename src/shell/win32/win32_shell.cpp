@@ -1,5 +1,9 @@
 #include "win32_shell.h"
 
+#include <shobjidl.h>
+
+#include <cstdlib>
+
 #include "known_folder.h"
 #include "monitors.h"
 #include "shell/guarded.h"
@@ -12,18 +16,58 @@ constexpr UINT kRunMessage = WM_APP + 1;
 constexpr UINT kExitMessage = WM_APP + 2;
 constexpr wchar_t kMessageClass[] = L"QorvaShellMessages";
 
+// What the environment is started with: the engine's texts in Spanish, the local
+// origin's scheme and, in test builds only, the test proxy.
+Result<EnvironmentSettings> environment_settings() {
+  EnvironmentSettings settings;
+  settings.schemes.push_back(std::wstring(kLocalScheme.begin(), kLocalScheme.end()));
+#if QORVA_TEST_HOOKS
+  const char* proxy = std::getenv("QORVA_TEST_PROXY");
+  auto arguments =
+      browser_arguments(proxy != nullptr ? std::optional<std::string_view>(proxy) : std::nullopt);
+  if (!arguments) return fail(arguments.error());
+  settings.browser_arguments = std::move(arguments.value());
+#endif
+  return settings;
+}
+
 }  // namespace
 
-Win32Shell::Win32Shell(ShellConfig config, Facilities facilities)
-    : PlatformShell(std::move(facilities)), config_(std::move(config)), workers_(2) {}
+Win32Shell::Win32Shell(ShellConfig config, Facilities facilities, CommandHandler handler,
+                       WindowEventFn event_hook)
+    : PlatformShell(std::move(facilities)),
+      config_(std::move(config)),
+      bridge_(*this, config_.access, std::move(handler)),
+      event_hook_(std::move(event_hook)),
+      workers_(2) {}
 
 Win32Shell::~Win32Shell() {
+  // The windows let go of their web views before COM ends.
+  windows_.clear();
+  environment_.reset();
   tray_.reset();
   if (messages_ != nullptr) DestroyWindow(messages_);
+  if (SUCCEEDED(com_)) CoUninitialize();
 }
 
 Result<void> Win32Shell::start() {
   ui_thread_ = GetCurrentThreadId();
+  // The web view wants its calls from a single-threaded apartment with a message loop.
+  com_ = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  if (FAILED(com_) && com_ != RPC_E_CHANGED_MODE) {
+    return fail("no se pudo iniciar COM: " + system_message(static_cast<std::uint32_t>(com_)));
+  }
+  // Before any window: the taskbar groups the program's windows under its own identity.
+  {
+    auto id = widen(config_.identifier);
+    if (id && !id->empty()) (void)SetCurrentProcessExplicitAppUserModelID(id->c_str());
+  }
+  auto settings = environment_settings();
+  if (!settings) return fail(settings.error());
+  auto data = app_data_dir();
+  environment_ = std::make_unique<WebViewEnvironment>(
+      std::move(settings.value()),
+      data ? std::optional<std::filesystem::path>(*data / "webview") : std::nullopt);
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
@@ -73,16 +117,55 @@ void Win32Shell::exit_work() {
   (void)store_window_state();
 }
 
-Window* Win32Shell::find_window(std::string_view) {
-  return nullptr;
+Window* Win32Shell::find_window(std::string_view label) {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.get();
 }
 
 std::vector<Window*> Win32Shell::windows() {
-  return {};
+  std::vector<Window*> out;
+  for (auto& [label, window] : windows_) out.push_back(window.get());
+  return out;
 }
 
-Result<Window*> Win32Shell::create_window(const WindowOptions&) {
-  return fail("esta compilación para Windows no tiene motor de páginas");
+// Without the system's web view runtime no window can show a page: that failure
+// names what is missing.
+Result<Window*> Win32Shell::create_window(const WindowOptions& options) {
+  if (options.label.empty()) return fail("una ventana necesita una etiqueta");
+  if (windows_.count(options.label) != 0) {
+    return fail("ya existe una ventana con la etiqueta " + options.label);
+  }
+  if (!environment_) return fail("el shell no ha arrancado");
+  if (auto available = environment_->available(); !available) return fail(available.error());
+  auto window = std::make_unique<WebViewWindow>(*this, options);
+  if (auto created = window->create_native(); !created) return fail(created.error());
+  WebViewWindow* raw = window.get();
+  windows_.emplace(options.label, std::move(window));
+  if (auto* store = window_state()) store->on_created(*raw, monitors(), options.restore_geometry);
+  if (options.visible) {
+    (void)raw->show();
+    if (options.focus_on_show) (void)raw->focus();
+  }
+  environment_->when_ready([this, label = options.label](webview::ICoreWebView2Environment* env) {
+    // The window may have gone while the environment started.
+    auto it = windows_.find(label);
+    if (it != windows_.end()) it->second->attach(env);
+  });
+  return static_cast<Window*>(raw);
+}
+
+void Win32Shell::window_event(WindowEvent& event) {
+  if (event_hook_) event_hook_(*this, event);
+}
+
+void Win32Shell::window_destroyed(WebViewWindow& window) {
+  auto it = windows_.find(window.label());
+  if (it == windows_.end() || it->second.get() != &window) return;
+  if (auto* store = window_state()) store->on_destroyed(window);
+  // Called from the window's own procedure: freed once that has returned.
+  WebViewWindow* raw = it->second.release();
+  windows_.erase(it);
+  run_on_ui([raw] { delete raw; });
 }
 
 Result<TrayIcon*> Win32Shell::create_tray(TrayOptions options) {
@@ -101,9 +184,10 @@ std::vector<Monitor> Win32Shell::monitors() {
   return all_monitors();
 }
 
-// No window of this build has a native window yet (see create_window).
-std::optional<Monitor> Win32Shell::monitor_of(Window&) {
-  return std::nullopt;
+std::optional<Monitor> Win32Shell::monitor_of(Window& window) {
+  auto* own = dynamic_cast<WebViewWindow*>(&window);
+  if (own == nullptr || own->hwnd() == nullptr) return std::nullopt;
+  return monitor_of_window(own->hwnd());
 }
 
 std::optional<std::filesystem::path> Win32Shell::app_data_dir() {

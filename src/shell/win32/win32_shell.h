@@ -1,22 +1,27 @@
-// The Windows shell: the UI thread's message loop, the facilities and the tray.
-// The page engine is not part of this build yet: windows cannot be created, so
-// start-up ends at the main window, as any start-up failure does.
+// The Windows shell: the UI thread's message loop (a single-threaded COM
+// apartment), the facilities, the tray and the web-view windows.
 #pragma once
 
 #include <windows.h>
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "notify_icon.h"
+#include "shell/command_bridge.h"
 #include "shell/platform_shell.h"
 #include "shell/worker_pool.h"
+#include "webview_environment.h"
+#include "webview_window.h"
 
 namespace qv::shell::win32 {
 
 class Win32Shell final : public PlatformShell {
  public:
-  Win32Shell(ShellConfig config, Facilities facilities);
+  Win32Shell(ShellConfig config, Facilities facilities, CommandHandler handler = {},
+             WindowEventFn event_hook = {});
   ~Win32Shell() override;
 
   // Creates the UI thread's message window; call on the thread that runs the loop.
@@ -39,10 +44,22 @@ class Win32Shell final : public PlatformShell {
 
   NotifyIcon* tray() const { return tray_.get(); }
 
+  // From the windows.
+  void window_event(WindowEvent& event);
+  void window_destroyed(WebViewWindow& window);
+  const CommandBridge& bridge() const { return bridge_; }
+  const ShellConfig& config() const { return config_; }
+  WebViewEnvironment& environment() { return *environment_; }
+
  private:
   static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
   ShellConfig config_;
+  CommandBridge bridge_;  // after config_, whose access rules it reads
+  WindowEventFn event_hook_;
+  HRESULT com_ = E_FAIL;
+  std::unique_ptr<WebViewEnvironment> environment_;
+  std::map<std::string, std::unique_ptr<WebViewWindow>, std::less<>> windows_;
   DWORD ui_thread_ = 0;
   HWND messages_ = nullptr;
   std::unique_ptr<NotifyIcon> tray_;

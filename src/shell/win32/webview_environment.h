@@ -1,0 +1,45 @@
+// The web view's environment, one for every window of the program: started when
+// the first window asks for it, then shared. Windows that ask while it starts are
+// told when it is there, in the order they asked.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "com.h"
+#include "environment_options.h"
+#include "shell/result.h"
+#include "webview_abi.h"
+
+namespace qv::shell::win32 {
+
+class WebViewEnvironment {
+ public:
+  // Null: the environment could not start (the reason went to stderr).
+  using Ready = std::function<void(webview::ICoreWebView2Environment*)>;
+
+  WebViewEnvironment(EnvironmentSettings settings,
+                     std::optional<std::filesystem::path> user_data_folder);
+
+  // Whether a runtime is installed; the loader's reason when none is.
+  Result<void> available();
+  // Starts the environment the first time; ready runs once it is there (at once
+  // when it already is), on the UI thread.
+  void when_ready(Ready ready);
+  // After the browser process ended: the next window starts a new one.
+  void reset();
+
+ private:
+  void started(HRESULT result, webview::ICoreWebView2Environment* environment);
+
+  EnvironmentSettings settings_;
+  std::optional<std::filesystem::path> user_data_folder_;
+  enum class State { Idle, Starting, Ready, Failed } state_ = State::Idle;
+  Com<webview::ICoreWebView2Environment> environment_;
+  std::vector<Ready> waiting_;
+};
+
+}  // namespace qv::shell::win32

@@ -1,0 +1,15 @@
+// The Windows engine's page scripts, compiled in.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace qv::shell::scripts {
+
+std::optional<std::span<const std::uint8_t>> find(std::string_view name);
+// Every name, in the order the build listed them.
+std::span<const std::string_view> names();
+
+}  // namespace qv::shell::scripts
