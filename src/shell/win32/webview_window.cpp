@@ -99,6 +99,8 @@ LRESULT CALLBACK WebViewWindow::window_proc(HWND hwnd, UINT msg, WPARAM wp, LPAR
   if (msg == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lp);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    // The messages before CreateWindowExW returns go to DefWindowProcW with it.
+    static_cast<WebViewWindow*>(create->lpCreateParams)->hwnd_ = hwnd;
   }
   auto* self = reinterpret_cast<WebViewWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (self == nullptr) return DefWindowProcW(hwnd, msg, wp, lp);
