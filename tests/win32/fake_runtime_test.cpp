@@ -262,7 +262,14 @@ class FakeRuntime : public testing::Test {
 TEST_F(FakeRuntime, ServesTheAppPageAndRelaysItsBridgeCall) {
   start();
   set_up_shell();
-  ASSERT_EQ(S_OK, web_view_->Navigate(L"qorva://localhost/index.html"));
+  // Navigating from the last script's completion handler is in order.
+  auto* added =
+      handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>(
+          [this](HRESULT, LPCWSTR) {
+            return web_view_->Navigate(L"qorva://localhost/index.html");
+          });
+  ASSERT_EQ(S_OK, web_view_->AddScriptToExecuteOnDocumentCreated(L"window.more = true;", added));
+  added->Release();
   ASSERT_TRUE(pump_until([&] { return !messages_.empty(); }));
 
   EXPECT_EQ(std::vector<bool>{true}, completed_);
@@ -273,7 +280,7 @@ TEST_F(FakeRuntime, ServesTheAppPageAndRelaysItsBridgeCall) {
   EXPECT_TRUE(logged(R"({"event":"WebResourceResponse","uri":"qorva://localhost/index.html",)"
                      R"("status":200,"content_type":"text/html; charset=utf-8","bytes":31})"));
   EXPECT_TRUE(
-      logged(R"({"event":"DocumentCreated","uri":"qorva://localhost/index.html","scripts":1})"));
+      logged(R"({"event":"DocumentCreated","uri":"qorva://localhost/index.html","scripts":2})"));
   EXPECT_TRUE(logged(R"({"call":"PostWebMessageAsString","message":"{\"id\":1,\"ok\":true}"})"));
   EXPECT_TRUE(logged(R"({"call":"Settings.put_AreDevToolsEnabled","value":false})"));
   EXPECT_TRUE(logged(R"("runtime_type":0)"));

@@ -294,11 +294,12 @@ HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
   engine_->post([self, done, script] {
     self->scripts_.push_back(script);
     std::wstring id = std::to_wstring(self->scripts_.size());
+    // In from here: a navigation the completion handler starts gets it.
+    --self->scripts_pending_;
     if (done) {
       self->engine_->invoke("AddScriptToExecuteOnDocumentCreatedCompleted",
                             [&] { done->Invoke(S_OK, id.c_str()); });
     }
-    --self->scripts_pending_;
   });
   return S_OK;
 }
