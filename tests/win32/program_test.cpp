@@ -93,24 +93,29 @@ TEST(Program, EndsStartUpWithoutAWebViewRuntimeAfterTheFirstRunRegistration) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(marker), {}), "1");
 }
 
-// A fixed-version runtime folder from the environment, holding the stand-in client.
-TEST(Program, EndsStartUpAtTheMissingWindowTypeWithAWebViewRuntime) {
+// A fixed-version runtime folder from the environment, holding a client whose entry
+// point is missing: the main window is made, its engine cannot start, and the
+// program ends saying so rather than stay with an empty window.
+TEST(Program, EndsWhenTheWebViewEnvironmentCannotStart) {
   const std::wstring exe = widen(QORVA_WINDOWS_EXE).value();
   const auto folder = std::filesystem::temp_directory_path() /
                       (L"qv-program-runtime-" + std::to_wstring(GetCurrentProcessId()));
   const auto dll = folder / L"EBWebView" / L"x64" / L"EmbeddedBrowserWebView.dll";
   std::filesystem::create_directories(dll.parent_path());
-  std::filesystem::copy_file(widen(QV_FAKE_CLIENT_DLL).value(), dll);
+  std::filesystem::copy_file(widen(QV_FAKE_CLIENT_WITHOUT_ENTRY_DLL).value(), dll);
   ASSERT_TRUE(SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", folder.c_str()));
 
   auto outcome = run_program(exe);
   SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", nullptr);
   std::filesystem::remove_all(folder);
   ASSERT_TRUE(outcome.has_value());
-  EXPECT_NE(outcome->code, 0u);
-  EXPECT_EQ(outcome->err,
-            "no se pudo iniciar Qorva Messenger: no se pudo crear la ventana principal: esta "
-            "compilación para Windows no tiene motor de páginas\r\n");
+  EXPECT_EQ(outcome->code, 1u);
+  EXPECT_EQ(outcome->err.rfind("no se pudo iniciar el motor de páginas: el componente de vista "
+                               "web del sistema no tiene la función "
+                               "CreateWebViewEnvironmentWithOptionsInternal (",
+                               0),
+            0u)
+      << outcome->err;
 }
 
 }  // namespace

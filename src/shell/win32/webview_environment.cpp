@@ -1,5 +1,6 @@
 #include "webview_environment.h"
 
+#include <cstdio>
 #include <string>
 
 #include "com_handler.h"
@@ -9,8 +10,11 @@
 namespace qv::shell::win32 {
 
 WebViewEnvironment::WebViewEnvironment(EnvironmentSettings settings,
-                                       std::optional<std::filesystem::path> user_data_folder)
-    : settings_(std::move(settings)), user_data_folder_(std::move(user_data_folder)) {}
+                                       std::optional<std::filesystem::path> user_data_folder,
+                                       std::function<void(const std::string&)> failed)
+    : settings_(std::move(settings)),
+      user_data_folder_(std::move(user_data_folder)),
+      failed_(std::move(failed)) {}
 
 Result<void> WebViewEnvironment::available() {
   auto runtime = find_runtime();
@@ -33,46 +37,48 @@ void WebViewEnvironment::when_ready(Ready ready) {
 
   auto runtime = find_runtime();
   if (!runtime) {
-    report_failure("webview_environment: motor de páginas", runtime.error().c_str());
-    started(E_FAIL, nullptr);
+    started(E_FAIL, nullptr, runtime.error());
     return;
   }
-  auto options = make_environment_options(settings_);
+  options_ = make_environment_options(settings_);
   std::wstring folder = user_data_folder_ ? user_data_folder_->wstring() : std::wstring();
-  auto handler = make_handler<webview::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+  handler_ = make_handler<webview::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
       "webview_environment: entorno creado",
       [this](HRESULT result, webview::ICoreWebView2Environment* environment) {
         started(result, environment);
       });
   auto created = create_environment(runtime.value(), folder.empty() ? nullptr : folder.c_str(),
-                                    options.get(), handler.get());
-  if (!created) {
-    report_failure("webview_environment: motor de páginas", created.error().c_str());
-    // A handler that already ran has settled the state.
-    if (state_ == State::Starting) started(E_FAIL, nullptr);
-  }
+                                    options_.get(), handler_.get());
+  // A handler that already ran has settled the state.
+  if (!created) started(E_FAIL, nullptr, created.error());
 }
 
-void WebViewEnvironment::started(HRESULT result, webview::ICoreWebView2Environment* environment) {
+void WebViewEnvironment::started(HRESULT result, webview::ICoreWebView2Environment* environment,
+                                 std::string why) {
   if (state_ != State::Starting) return;
   if (SUCCEEDED(result) && environment != nullptr) {
     environment_ = Com<webview::ICoreWebView2Environment>::share(environment);
     state_ = State::Ready;
   } else {
-    if (SUCCEEDED(result)) result = E_POINTER;
-    std::string text =
-        "el entorno no arrancó (HRESULT " + std::to_string(static_cast<long>(result)) + ")";
-    report_failure("webview_environment: motor de páginas", text.c_str());
+    if (why.empty()) {
+      char code[16];
+      std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+      why = std::string("el entorno no arrancó (") + code + ")";
+    }
     state_ = State::Failed;
   }
+  // Not released here: this may be the handler's own call.
   auto waiting = std::move(waiting_);
   waiting_.clear();
   for (auto& ready : waiting) ready(environment_.get());
+  if (state_ == State::Failed && failed_) failed_(why);
 }
 
 void WebViewEnvironment::reset() {
   if (state_ == State::Starting) return;
   environment_.reset();
+  handler_.reset();
+  options_.reset();
   state_ = State::Idle;
 }
 

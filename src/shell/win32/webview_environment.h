@@ -21,8 +21,10 @@ class WebViewEnvironment {
   // Null: the environment could not start (the reason went to stderr).
   using Ready = std::function<void(webview::ICoreWebView2Environment*)>;
 
+  // failed hears why the environment could not start, once, after its waiters.
   WebViewEnvironment(EnvironmentSettings settings,
-                     std::optional<std::filesystem::path> user_data_folder);
+                     std::optional<std::filesystem::path> user_data_folder,
+                     std::function<void(const std::string&)> failed = {});
 
   // Whether a runtime is installed; the loader's reason when none is.
   Result<void> available();
@@ -33,13 +35,19 @@ class WebViewEnvironment {
   void reset();
 
  private:
-  void started(HRESULT result, webview::ICoreWebView2Environment* environment);
+  void started(HRESULT result, webview::ICoreWebView2Environment* environment,
+               std::string why = {});
 
   EnvironmentSettings settings_;
   std::optional<std::filesystem::path> user_data_folder_;
   enum class State { Idle, Starting, Ready, Failed } state_ = State::Idle;
   Com<webview::ICoreWebView2Environment> environment_;
+  // Held while the environment lives: the runtime may ask the options again, and the
+  // handler waits for its answer.
+  Com<webview::ICoreWebView2EnvironmentOptions> options_;
+  Com<webview::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> handler_;
   std::vector<Ready> waiting_;
+  std::function<void(const std::string&)> failed_;
 };
 
 }  // namespace qv::shell::win32

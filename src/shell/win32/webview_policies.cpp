@@ -8,12 +8,14 @@
 
 #include "co_string.h"
 #include "com_handler.h"
+#include "config.h"
 #include "known_folder.h"
 #include "local_resource.h"
 #include "page_rules.h"
 #include "permission_prompt.h"
 #include "shell/download_name.h"
 #include "shell/page_address.h"
+#include "test_certificate.h"
 #include "webview_window.h"
 #include "wide.h"
 #include "win32_shell.h"
@@ -86,6 +88,17 @@ void WebViewWindow::watch_policies() {
             .get(),
         &token);
   }
+  if (auto fourteenth = query<ICoreWebView2_14>(view_.get());
+      fourteenth && !shell_.test_certificate().empty()) {
+    fourteenth->add_ServerCertificateErrorDetected(
+        make_handler<ICoreWebView2ServerCertificateErrorDetectedEventHandler>(
+            "webview_policies: certificado de prueba",
+            [live](ICoreWebView2*, ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) {
+              if (auto* self = live()) self->test_certificate(args);
+            })
+            .get(),
+        &token);
+  }
   if (auto eleventh = query<ICoreWebView2_11>(view_.get())) {
     eleventh->add_ContextMenuRequested(
         make_handler<ICoreWebView2ContextMenuRequestedEventHandler>(
@@ -107,6 +120,26 @@ void WebViewWindow::watch_policies() {
             })
             .get(),
         &token);
+  }
+}
+
+// Test builds: the test certificate, for the two server hosts and nothing else.
+void WebViewWindow::test_certificate(ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) {
+  LPWSTR uri = nullptr;
+  Com<ICoreWebView2Certificate> certificate;
+  if (FAILED(args->get_RequestUri(&uri)) ||
+      FAILED(args->get_ServerCertificate(certificate.put())) || !certificate) {
+    return;
+  }
+  auto page = parse_page_address(take_narrow(uri));
+  if (!page || page->scheme != "https" ||
+      (page->host != QORVA_PRIMARY_HOST && page->host != QORVA_SECONDARY_HOST)) {
+    return;
+  }
+  LPWSTR pem = nullptr;
+  if (FAILED(certificate->ToPemEncoding(&pem))) return;
+  if (pem_certificate_body(take_narrow(pem)) == shell_.test_certificate()) {
+    args->put_Action(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_ALWAYS_ALLOW);
   }
 }
 

@@ -73,9 +73,6 @@ Result<void> WebViewWindow::create_native() {
   if (hwnd_ == nullptr) {
     return fail("no se pudo crear la ventana: " + system_message(GetLastError()));
   }
-  if (!options_.shadow) {
-    SetClassLongPtrW(hwnd_, GCL_STYLE, GetClassLongPtrW(hwnd_, GCL_STYLE) & ~CS_DROPSHADOW);
-  }
   double scale = scale_factor();
   (void)set_inner_size(dip_to_px(options_.width, scale), dip_to_px(options_.height, scale));
   if (options_.position) {
@@ -99,7 +96,7 @@ LRESULT CALLBACK WebViewWindow::window_proc(HWND hwnd, UINT msg, WPARAM wp, LPAR
   if (msg == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lp);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    // The messages before CreateWindowExW returns go to DefWindowProcW with it.
+    // Messages come before CreateWindowExW returns the handle.
     static_cast<WebViewWindow*>(create->lpCreateParams)->hwnd_ = hwnd;
   }
   auto* self = reinterpret_cast<WebViewWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));

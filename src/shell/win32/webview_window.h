@@ -95,6 +95,7 @@ class WebViewWindow final : public Window {
   void permission(webview::ICoreWebView2PermissionRequestedEventArgs* args);
   void download(webview::ICoreWebView2DownloadStartingEventArgs* args);
   void process_failed(webview::ICoreWebView2ProcessFailedEventArgs* args);
+  void test_certificate(webview::ICoreWebView2ServerCertificateErrorDetectedEventArgs* args);
 
   Win32Shell& shell_;
   std::string label_;

@@ -2,11 +2,15 @@
 
 #include <shobjidl.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "known_folder.h"
 #include "monitors.h"
 #include "shell/guarded.h"
+#include "test_certificate.h"
 #include "wide.h"
 
 namespace qv::shell::win32 {
@@ -64,10 +68,25 @@ Result<void> Win32Shell::start() {
   }
   auto settings = environment_settings();
   if (!settings) return fail(settings.error());
+#if QORVA_TEST_HOOKS
+  if (const char* path = std::getenv("QORVA_TEST_CERT"); path != nullptr && *path != '\0') {
+    std::ifstream file(path, std::ios::binary);
+    test_certificate_ = pem_certificate_body(
+        std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
+    if (test_certificate_.empty())
+      return fail(std::string("certificado de prueba no válido: ") + path);
+  }
+#endif
   auto data = app_data_dir();
+  // Windows without their engine show nothing: the program ends, saying why.
   environment_ = std::make_unique<WebViewEnvironment>(
       std::move(settings.value()),
-      data ? std::optional<std::filesystem::path>(*data / "webview") : std::nullopt);
+      data ? std::optional<std::filesystem::path>(*data / "webview") : std::nullopt,
+      [this](const std::string& why) {
+        std::fprintf(stderr, "no se pudo iniciar el motor de páginas: %s\n", why.c_str());
+        std::fflush(stderr);
+        exit(1);
+      });
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;

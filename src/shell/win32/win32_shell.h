@@ -50,6 +50,8 @@ class Win32Shell final : public PlatformShell {
   const CommandBridge& bridge() const { return bridge_; }
   const ShellConfig& config() const { return config_; }
   WebViewEnvironment& environment() { return *environment_; }
+  // Test builds: the body of the test certificate (QORVA_TEST_CERT); "" for none.
+  const std::string& test_certificate() const { return test_certificate_; }
 
  private:
   static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -58,6 +60,7 @@ class Win32Shell final : public PlatformShell {
   CommandBridge bridge_;  // after config_, whose access rules it reads
   WindowEventFn event_hook_;
   HRESULT com_ = E_FAIL;
+  std::string test_certificate_;
   std::unique_ptr<WebViewEnvironment> environment_;
   std::map<std::string, std::unique_ptr<WebViewWindow>, std::less<>> windows_;
   DWORD ui_thread_ = 0;
