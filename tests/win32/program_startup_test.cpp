@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -65,10 +66,15 @@ class ProgramOnFakeRuntime : public testing::Test {
                           &startup, &process_) != FALSE;
   }
 
+  // The record's whole lines: the program may be writing the last one.
   std::vector<std::string> lines() const {
     std::vector<std::string> out;
-    std::ifstream file(log_);
-    for (std::string line; std::getline(file, line);) out.push_back(line);
+    std::ifstream file(log_, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), {});
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      out.push_back(text.substr(start, end - start));
+    }
     return out;
   }
   size_t count(const std::string& part) const {
