@@ -127,13 +127,17 @@ TEST_F(ProgramOnFakeRuntime, StartsServesAnswersAndQuitsFromTheTray) {
   ASSERT_TRUE(data.has_value());
   std::error_code ignored;
   fs::remove(*data / ".window-state.json", ignored);
-  std::ofstream(script_) << "message https://elsewhere.example/ https://elsewhere.example/\n";
+  // After the connection page's own call: a call and a camera request from another
+  // site, then the engine's process gone (the start page comes again, and calls again).
+  std::ofstream(script_) << "message https://elsewhere.example/ https://elsewhere.example/\n"
+                            "permission https://elsewhere.example/ camera\n"
+                            "process-failed\n";
 
   auto began = std::chrono::steady_clock::now();
   ASSERT_TRUE(start());
   const bool answered = wait_for([&] { return count(R"({"call":"PostWebMessageAsString")") >= 2; });
   auto took = std::chrono::steady_clock::now() - began;
-  ASSERT_TRUE(answered) << "the page's calls were not both answered";
+  ASSERT_TRUE(answered) << "the page's calls were not all answered";
   std::printf(
       "start-up to the answered call: %lld ms, %zu calls recorded\n",
       static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
@@ -142,16 +146,20 @@ TEST_F(ProgramOnFakeRuntime, StartsServesAnswersAndQuitsFromTheTray) {
   HWND main = window_of(L"QorvaWebViewWindow");
   ASSERT_NE(main, nullptr);
   EXPECT_TRUE(IsWindowVisible(main));
-  EXPECT_EQ(1u, count(R"({"call":"CreateCoreWebView2Controller"})"));
-  EXPECT_EQ(1u, count(R"({"event":"CustomScheme","name":"qorva","secure":true)"));
-  EXPECT_EQ(1u, count(R"({"event":"WebResourceResponse","uri":"qorva://localhost/index.html",)"
+  // The browser's process failure brought a new environment and controller, and the
+  // connection page again, which called again.
+  EXPECT_EQ(2u, count(R"({"call":"CreateWebViewEnvironmentWithOptionsInternal")"));
+  EXPECT_EQ(2u, count(R"({"call":"CreateCoreWebView2Controller"})"));
+  EXPECT_EQ(2u, count(R"({"event":"CustomScheme","name":"qorva","secure":true)"));
+  EXPECT_EQ(2u, count(R"({"event":"WebResourceResponse","uri":"qorva://localhost/index.html",)"
                       R"("status":200,"content_type":"text/html")"));
-  EXPECT_EQ(
-      1u,
-      count(
-          R"({"call":"PostWebMessageAsString","message":"{\"ok\":true,\"value\":{\"version\":\"1.0.0\")"));
+  const std::string answer = R"({"call":"PostWebMessageAsString","message":"{\"ok\":true,)"
+                             R"(\"value\":{\"version\":\"1.0.0\")";
+  EXPECT_EQ(2u, count(answer));
   EXPECT_EQ(1u, count(R"({"call":"PostWebMessageAsString","message":"{\"ok\":false,)"
                       R"(\"error\":\"Command qv_app_info not allowed by ACL\",\"id\":2}"})"));
+  EXPECT_EQ(1u, count(R"({"event":"PermissionRequested","uri":"https://elsewhere.example/",)"
+                      R"("kind":2,"state":2})"));
 
   // The tray's menu, opened as a right click on the icon opens it, and its last
   // item, the quit, chosen from the keyboard.

@@ -4,7 +4,9 @@
 //   permission <address> camera|microphone|geolocation|notifications
 //   new-window <address>
 //   navigate <address>                                       the page leads elsewhere
-//   process-failed
+//   process-failed [render]                                the browser's process (or the page's)
+//   gone
+// A web view made after its browser process failed goes on with the next step.
 #pragma once
 
 #include <string>

@@ -7,6 +7,7 @@
 #include "web_view.h"
 
 #include <cwchar>
+#include <map>
 
 #include "event_args.h"
 
@@ -64,13 +65,21 @@ std::wstring env(const wchar_t* name) {
   return n > 0 && n < std::size(buf) ? std::wstring(buf, n) : std::wstring();
 }
 
+// How far each page script has played in this process: a web view made after the
+// engine's browser process failed goes on from there rather than from the start.
+std::map<std::wstring, size_t>& script_progress() {
+  static std::map<std::wstring, size_t> progress;
+  return progress;
+}
+
 }  // namespace
 
 WebView::WebView(std::shared_ptr<Engine> engine, Ref<ICoreWebView2Environment> environment)
     : engine_(std::move(engine)),
       environment_(std::move(environment)),
       settings_(new Settings(engine_), false),
-      steps_(read_page_script(env(L"QV_FAKE_WEBVIEW_SCRIPT"))) {}
+      script_path_(env(L"QV_FAKE_WEBVIEW_SCRIPT")),
+      steps_(read_page_script(script_path_)) {}
 
 HRESULT WebView::get_Settings(ICoreWebView2Settings** out) {
   if (!engine_->enter("get_Settings")) return RPC_E_WRONG_THREAD;
@@ -198,7 +207,7 @@ void WebView::finish(std::wstring uri, UINT64 id, size_t scripts, bool success,
   }
   if (!played_) {
     played_ = true;
-    engine_->post([self] { self->play(0); });
+    engine_->post([self] { self->play(script_progress()[self->script_path_]); });
   }
 }
 
@@ -222,6 +231,7 @@ void WebView::post_message(std::wstring source, std::wstring href) {
 
 void WebView::play(size_t step) {
   if (closed_ || step >= steps_.size()) return;
+  script_progress()[script_path_] = step + 1;
   const Step& s = steps_[step];
   Ref<WebView> self(this);
   auto next = [self, step] { self->engine_->post([self, step] { self->play(step + 1); }); };
@@ -270,11 +280,17 @@ void WebView::play(size_t step) {
     args->settle();
   } else if (s.verb == "process-failed") {
     Ref<ProcessFailedArgs> args(new ProcessFailedArgs, false);
+    if (arg(0) == L"render") args->kind = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
     engine_->log().write("event", "ProcessFailed", "\"kind\":" + std::to_string(args->kind));
     for (auto& handler : process_failed_.all()) {
       engine_->invoke("ProcessFailed", [&] { handler->Invoke(this, args.get()); });
     }
-    next();
+    // With the browser's process this web view is gone; a new one plays on.
+    if (args->kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+      closed_ = true;
+    } else {
+      next();
+    }
   } else {
     engine_->log().failure("unknown page script step: " + s.verb);
     next();

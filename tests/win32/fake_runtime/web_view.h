@@ -221,6 +221,7 @@ class WebView final : public Object<ICoreWebView2_2, ICoreWebView2> {
   std::vector<std::wstring> scripts_;
   int scripts_pending_ = 0;
   std::vector<std::pair<std::wstring, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>> filters_;
+  std::wstring script_path_;
   std::vector<Step> steps_;
   bool played_ = false;
   bool closed_ = false;
