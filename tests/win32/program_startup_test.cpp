@@ -41,6 +41,9 @@ class ProgramOnFakeRuntime : public testing::Test {
     ASSERT_NE(changes_, INVALID_HANDLE_VALUE);
   }
   void TearDown() override {
+    if (HasFailure()) {
+      for (auto& line : lines()) std::printf("recorded: %s\n", line.c_str());
+    }
     if (process_.hProcess != nullptr) {
       if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
         TerminateProcess(process_.hProcess, 1);
@@ -135,11 +138,14 @@ TEST_F(ProgramOnFakeRuntime, StartsServesAnswersAndQuitsFromTheTray) {
 
   auto began = std::chrono::steady_clock::now();
   ASSERT_TRUE(start());
-  const bool answered = wait_for([&] { return count(R"({"call":"PostWebMessageAsString")") >= 2; });
+  const std::string reply = R"({"call":"PostWebMessageAsString")";
+  ASSERT_TRUE(wait_for([&] { return count(reply) >= 1; })) << "the first call was not answered";
   auto took = std::chrono::steady_clock::now() - began;
-  ASSERT_TRUE(answered) << "the page's calls were not all answered";
+  // The connection page's call, the other site's, and the page's again after the failure.
+  ASSERT_TRUE(wait_for([&] { return count(reply) >= 3; }))
+      << "the page's calls were not all answered";
   std::printf(
-      "start-up to the answered call: %lld ms, %zu calls recorded\n",
+      "start-up to the first answered call: %lld ms, %zu calls recorded by then\n",
       static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
       lines().size());
 
