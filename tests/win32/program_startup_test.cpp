@@ -141,13 +141,14 @@ TEST_F(ProgramOnFakeRuntime, StartsServesAnswersAndQuitsFromTheTray) {
   const std::string reply = R"({"call":"PostWebMessageAsString")";
   ASSERT_TRUE(wait_for([&] { return count(reply) >= 1; })) << "the first call was not answered";
   auto took = std::chrono::steady_clock::now() - began;
+  const size_t recorded = lines().size();
   // The connection page's call, the other site's, and the page's again after the failure.
   ASSERT_TRUE(wait_for([&] { return count(reply) >= 3; }))
       << "the page's calls were not all answered";
   std::printf(
       "start-up to the first answered call: %lld ms, %zu calls recorded by then\n",
       static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
-      lines().size());
+      recorded);
 
   HWND main = window_of(L"QorvaWebViewWindow");
   ASSERT_NE(main, nullptr);
