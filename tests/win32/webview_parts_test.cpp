@@ -12,6 +12,7 @@
 #include "com_handler.h"
 #include "document_script.h"
 #include "environment_options.h"
+#include "key_names.h"
 #include "local_resource.h"
 #include "page_rules.h"
 #include "test_certificate.h"
@@ -232,6 +233,39 @@ TEST(PageRules, MenusLoseWhatLeadsAwayAndOnlyDevicesAreAskedFor) {
        {COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS, COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ,
         COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION}) {
     EXPECT_FALSE(permission_question(refused).has_value()) << refused;
+  }
+}
+
+TEST(KeyNames, KeysReadAsTheProgramsShortcutsNameThem) {
+  struct Case {
+    unsigned vk;
+    wchar_t typed;
+    KeyModifiers mods;
+    const char* described;  // nullptr: no keystroke
+  };
+  const Case cases[] = {
+      {'Q', L'Q', {true, false, false, false}, "ctrl+q"},
+      {'W', L'W', {true, true, false, false}, "ctrl+shift+w"},
+      {VK_F5, 0, {}, "F5"},
+      {VK_F12, 0, {false, false, true, false}, "alt+F12"},
+      {VK_ADD, L'+', {true, false, false, false}, "ctrl++"},
+      {VK_SUBTRACT, L'-', {true, false, false, false}, "ctrl+-"},
+      {VK_NUMPAD0, L'0', {true, false, false, false}, "ctrl+0"},
+      {'0', L'0', {true, false, false, false}, "ctrl+0"},
+      // The layout's own key for "+" (beside the Enter key on a Spanish keyboard).
+      {VK_OEM_PLUS, L'+', {true, false, false, false}, "ctrl++"},
+      {VK_OEM_MINUS, L'-', {true, false, false, false}, "ctrl+-"},
+      {VK_CONTROL, 0, {true, false, false, false}, nullptr},
+      {VK_SHIFT, 0, {false, true, false, false}, nullptr},
+  };
+  for (const auto& c : cases) {
+    auto key = keystroke_of(c.vk, c.typed, c.mods);
+    if (c.described == nullptr) {
+      EXPECT_FALSE(key.has_value()) << c.vk;
+      continue;
+    }
+    ASSERT_TRUE(key.has_value()) << c.described;
+    EXPECT_EQ(describe(*key), c.described);
   }
 }
 

@@ -138,7 +138,15 @@ TEST_F(RuntimeFolder, WindowsAreNativeAtOnceAndShareOneEnvironmentStartedWithOur
     WindowOptions second = main_options();
     second.label = "toast";
     second.transparent = true;
-    check(static_cast<bool>(shell.create_window(second)), "second window");
+    second.icons = {Image{16, 16, std::vector<std::uint8_t>(16 * 16 * 4, 0xff)},
+                    Image{48, 48, std::vector<std::uint8_t>(48 * 48 * 4, 0xff)}};
+    auto toast = shell.create_window(second);
+    check(static_cast<bool>(toast), "second window");
+    auto* toast_window = toast ? dynamic_cast<WebViewWindow*>(toast.value()) : nullptr;
+    check(toast_window != nullptr &&
+              SendMessageW(toast_window->hwnd(), WM_GETICON, ICON_BIG, 0) != 0 &&
+              SendMessageW(toast_window->hwnd(), WM_GETICON, ICON_SMALL, 0) != 0,
+          "the window's own icons");
     check(call != nullptr && call->calls == 1, "the environment is shared");
 
     check(static_cast<bool>(w->set_inner_size(640, 480)), "set_inner_size");

@@ -6,6 +6,7 @@
 #include "co_string.h"
 #include "com_handler.h"
 #include "document_script.h"
+#include "key_names.h"
 #include "page_rules.h"
 #include "shell/page_address.h"
 #include "webview_window.h"
@@ -18,6 +19,7 @@ using namespace webview;
 
 void WebViewWindow::attach(ICoreWebView2Environment* environment) {
   if (environment == nullptr || destroyed_) return;
+  environment_ = Com<ICoreWebView2Environment>::share(environment);
   std::weak_ptr<WebViewWindow*> alive = alive_;
   auto handler = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
       "webview_page: controlador creado",
@@ -53,6 +55,7 @@ void WebViewWindow::controller_ready(ICoreWebView2Controller* controller) {
   }
   configure_settings();
   watch_page();
+  watch_keys();
   watch_policies();
 
   // The page's first document must already have the script: the load waits for it.
@@ -133,6 +136,44 @@ void WebViewWindow::watch_page() {
               return;
             }
             (*self)->navigating_to_ = std::move(address);
+          })
+          .get(),
+      &token);
+}
+
+// Keys with a modifier and the function keys come here before the page; the ones
+// the program takes (its shortcuts) go no further.
+void WebViewWindow::watch_keys() {
+  std::weak_ptr<WebViewWindow*> alive = alive_;
+  EventRegistrationToken token{};
+  controller_->add_AcceleratorKeyPressed(
+      make_handler<ICoreWebView2AcceleratorKeyPressedEventHandler>(
+          "webview_page: tecla",
+          [alive](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+            auto self = alive.lock();
+            if (!self || *self == nullptr) return;
+            COREWEBVIEW2_KEY_EVENT_KIND kind = COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP;
+            UINT virtual_key = 0;
+            if (FAILED(args->get_KeyEventKind(&kind)) ||
+                FAILED(args->get_VirtualKey(&virtual_key))) {
+              return;
+            }
+            if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN &&
+                kind != COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN) {
+              return;
+            }
+            auto down = [](int vk) { return (GetKeyState(vk) & 0x8000) != 0; };
+            KeyModifiers mods{down(VK_CONTROL), down(VK_SHIFT), down(VK_MENU),
+                              down(VK_LWIN) || down(VK_RWIN)};
+            auto typed =
+                static_cast<wchar_t>(MapVirtualKeyW(virtual_key, MAPVK_VK_TO_CHAR) & 0xffff);
+            auto key = keystroke_of(virtual_key, typed, mods);
+            if (!key) return;
+            WebViewWindow* w = *self;
+            WindowEvent event{WindowEventKind::UnhandledKey, *w};
+            event.key = &*key;
+            w->shell_.window_event(event);
+            if (event.key_taken) args->put_Handled(TRUE);
           })
           .get(),
       &token);

@@ -151,16 +151,14 @@ void WebViewWindow::serve_local(ICoreWebView2WebResourceRequestedEventArgs* args
   }
   auto answer = local_response(shell_.config().local_pages, take_narrow(uri));
   if (!answer) return;
-  Com<ICoreWebView2_2> second = query<ICoreWebView2_2>(view_.get());
-  Com<ICoreWebView2Environment> environment;
-  if (!second || FAILED(second->get_Environment(environment.put())) || !environment) return;
+  if (!environment_) return;
   Com<IStream> body = Com<IStream>::take(SHCreateMemStream(
       reinterpret_cast<const BYTE*>(answer->body.data()), static_cast<UINT>(answer->body.size())));
   if (!body) return;
   Com<ICoreWebView2WebResourceResponse> response;
-  if (SUCCEEDED(environment->CreateWebResourceResponse(body.get(), answer->status,
-                                                       answer->reason.c_str(),
-                                                       answer->headers.c_str(), response.put()))) {
+  if (SUCCEEDED(environment_->CreateWebResourceResponse(body.get(), answer->status,
+                                                        answer->reason.c_str(),
+                                                        answer->headers.c_str(), response.put()))) {
     args->put_Response(response.get());
   }
 }
@@ -248,6 +246,7 @@ void WebViewWindow::process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
   if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
     // The environment went with its browser: this window starts again on a new one.
     controller_.reset();
+    environment_.reset();
     view_.reset();
     first_load_done_ = false;
     shell_.environment().reset();

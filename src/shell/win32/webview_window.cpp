@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "attention.h"
+#include "icon_image.h"
 #include "shell/guarded.h"
 #include "wide.h"
 #include "win32_shell.h"
@@ -30,6 +31,22 @@ Result<void> register_class(HINSTANCE instance, WNDPROC proc) {
   return {};
 }
 
+// The picture closest to `size` pixels, not smaller where one is large enough.
+const Image* closest(const std::vector<Image>& images, int size) {
+  const Image* best = nullptr;
+  for (const auto& image : images) {
+    if (best == nullptr) {
+      best = &image;
+      continue;
+    }
+    bool fits = image.width >= size, best_fits = best->width >= size;
+    if (fits != best_fits ? fits : (fits ? image.width < best->width : image.width > best->width)) {
+      best = &image;
+    }
+  }
+  return best;
+}
+
 int dip_to_px(double dip, double scale) {
   return static_cast<int>(std::lround(dip * scale));
 }
@@ -47,11 +64,13 @@ WebViewWindow::~WebViewWindow() {
   if (controller_) controller_->Close();
   view_.reset();
   controller_.reset();
+  environment_.reset();
   if (hwnd_ != nullptr && !destroyed_) {
     destroyed_ = true;
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     DestroyWindow(hwnd_);
   }
+  for (HICON icon : icons_) DestroyIcon(icon);
 }
 
 DWORD WebViewWindow::style() const {
@@ -72,6 +91,17 @@ Result<void> WebViewWindow::create_native() {
                           CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
   if (hwnd_ == nullptr) {
     return fail("no se pudo crear la ventana: " + system_message(GetLastError()));
+  }
+  // The window's own pictures; without them the class's, the program's icon.
+  for (auto [which, metric] :
+       {std::pair{ICON_BIG, SM_CXICON}, std::pair{ICON_SMALL, SM_CXSMICON}}) {
+    const Image* image =
+        closest(options_.icons, GetSystemMetricsForDpi(metric, GetDpiForWindow(hwnd_)));
+    if (image == nullptr) break;
+    auto icon = icon_from_image(*image);
+    if (!icon) continue;
+    icons_.push_back(icon.value());
+    SendMessageW(hwnd_, WM_SETICON, which, reinterpret_cast<LPARAM>(icon.value()));
   }
   double scale = scale_factor();
   (void)set_inner_size(dip_to_px(options_.width, scale), dip_to_px(options_.height, scale));

@@ -83,6 +83,7 @@ class WebViewWindow final : public Window {
   void controller_ready(webview::ICoreWebView2Controller* controller);
   void configure_settings();
   void watch_page();
+  void watch_keys();
   void start_navigation();
   void web_message(webview::ICoreWebView2WebMessageReceivedEventArgs* args);
   void navigation_completed(webview::ICoreWebView2NavigationCompletedEventArgs* args);
@@ -106,7 +107,9 @@ class WebViewWindow final : public Window {
   WINDOWPLACEMENT before_fullscreen_{};
   LONG_PTR style_before_fullscreen_ = 0;
   bool maximize_on_show_ = false;
+  std::vector<HICON> icons_;  // given to the window, destroyed after it
 
+  Com<webview::ICoreWebView2Environment> environment_;  // makes the local pages' answers
   Com<webview::ICoreWebView2Controller> controller_;
   Com<webview::ICoreWebView2> view_;
   // Whether this window still exists, for engine callbacks that come later.

@@ -165,11 +165,13 @@ Result<Window*> Win32Shell::create_window(const WindowOptions& options) {
     (void)raw->show();
     if (options.focus_on_show) (void)raw->focus();
   }
-  environment_->when_ready([this, label = options.label](webview::ICoreWebView2Environment* env) {
-    // The window may have gone while the environment started.
-    auto it = windows_.find(label);
-    if (it != windows_.end()) it->second->attach(env);
-  });
+  environment_->when_ready(
+      [this, raw, label = options.label](webview::ICoreWebView2Environment* env) {
+        // The window may have gone while the environment started, and another may
+        // have taken its label.
+        auto it = windows_.find(label);
+        if (it != windows_.end() && it->second.get() == raw) raw->attach(env);
+      });
   return static_cast<Window*>(raw);
 }
 
