@@ -92,8 +92,10 @@ class Controller final : public Object<ICoreWebView2Controller> {
   HRESULT STDMETHODCALLTYPE remove_ZoomFactorChanged(EventRegistrationToken /*token*/) override {
     return E_NOTIMPL;
   }
-  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON /*reason*/) override {
-    return E_NOTIMPL;
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override {
+    return engine_->enter("Controller.MoveFocus", "\"reason\":" + std::to_string(reason))
+               ? S_OK
+               : RPC_E_WRONG_THREAD;
   }
   HRESULT STDMETHODCALLTYPE
   add_MoveFocusRequested(ICoreWebView2MoveFocusRequestedEventHandler* /*eventHandler*/,
@@ -117,14 +119,16 @@ class Controller final : public Object<ICoreWebView2Controller> {
   HRESULT STDMETHODCALLTYPE remove_LostFocus(EventRegistrationToken /*token*/) override {
     return E_NOTIMPL;
   }
+  // Kept, never raised: the fake takes no keys.
   HRESULT STDMETHODCALLTYPE
-  add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* /*eventHandler*/,
-                            EventRegistrationToken* /*token*/) override {
-    return E_NOTIMPL;
+  add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                            EventRegistrationToken* token) override {
+    if (!engine_->enter("Controller.add_AcceleratorKeyPressed")) return RPC_E_WRONG_THREAD;
+    return accelerator_keys_.add(handler, token, next_token_);
   }
-  HRESULT STDMETHODCALLTYPE
-  remove_AcceleratorKeyPressed(EventRegistrationToken /*token*/) override {
-    return E_NOTIMPL;
+  HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken token) override {
+    if (!engine_->enter("Controller.remove_AcceleratorKeyPressed")) return RPC_E_WRONG_THREAD;
+    return accelerator_keys_.remove(token);
   }
 
  private:
@@ -139,6 +143,8 @@ class Controller final : public Object<ICoreWebView2Controller> {
   BOOL visible_ = TRUE;
   RECT bounds_{};
   double zoom_ = 1.0;
+  Handlers<ICoreWebView2AcceleratorKeyPressedEventHandler> accelerator_keys_;
+  INT64 next_token_ = 0;
 };
 
 }  // namespace qv::fake_runtime
