@@ -1,0 +1,90 @@
+// Reference counting and QueryInterface for the fake's objects: each derives from
+// the generated interfaces it plays and names them here once.
+#pragma once
+
+#include <webview_abi.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <utility>
+
+namespace qv::fake_runtime {
+
+// Main is the interface the object implements; Bases are those of Main's bases it
+// answers QueryInterface for too.
+template <class Main, class... Bases>
+class Object : public Main {
+ public:
+  Object() = default;
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == qv::webview::iid_of<Main>()) {
+      *out = static_cast<Main*>(this);
+    } else {
+      ((iid == qv::webview::iid_of<Bases>() ? (void)(*out = static_cast<Bases*>(this)) : (void)0),
+       ...);
+    }
+    if (*out == nullptr) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+ protected:
+  virtual ~Object() = default;
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
+// Holds one reference; the fake's own small smart pointer.
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  explicit Ref(T* p, bool add = true) : p_(p) {
+    if (p_ != nullptr && add) p_->AddRef();
+  }
+  Ref(const Ref& o) : Ref(o.p_) {}
+  Ref& operator=(const Ref& o) {
+    Ref copy(o);
+    std::swap(p_, copy.p_);
+    return *this;
+  }
+  ~Ref() {
+    if (p_ != nullptr) p_->Release();
+  }
+  T* get() const { return p_; }
+  T* operator->() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  T* p_ = nullptr;
+};
+
+}  // namespace qv::fake_runtime
+
+namespace qv::fake_runtime {
+
+// A string handed out through an LPWSTR* out-parameter: the caller frees it with
+// CoTaskMemFree, as with the real engine.
+inline HRESULT co_string(const std::wstring& text, LPWSTR* out) {
+  if (out == nullptr) return E_POINTER;
+  size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  *out = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+  if (*out == nullptr) return E_OUTOFMEMORY;
+  memcpy(*out, text.c_str(), bytes);
+  return S_OK;
+}
+
+}  // namespace qv::fake_runtime

@@ -1,0 +1,150 @@
+// The fake's controller: the web view's place in the shell's window (bounds,
+// visibility, zoom, recorded) and the way to its web view.
+#pragma once
+
+#include <memory>
+
+#include "com_object.h"
+#include "engine.h"
+#include "web_view.h"
+
+namespace qv::fake_runtime {
+
+class Controller final : public Object<ICoreWebView2Controller> {
+ public:
+  Controller(std::shared_ptr<Engine> engine, HWND parent, Ref<ICoreWebView2Environment> environment)
+      : engine_(std::move(engine)),
+        parent_(parent),
+        web_view_(new WebView(engine_, std::move(environment)), false) {}
+
+  HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* out) override {
+    if (!engine_->enter("Controller.get_IsVisible")) return RPC_E_WRONG_THREAD;
+    *out = visible_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL value) override {
+    if (!engine_->enter("Controller.put_IsVisible", value ? "\"value\":true" : "\"value\":false")) {
+      return RPC_E_WRONG_THREAD;
+    }
+    visible_ = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Bounds(RECT* out) override {
+    if (!engine_->enter("Controller.get_Bounds")) return RPC_E_WRONG_THREAD;
+    *out = bounds_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Bounds(RECT value) override {
+    if (!engine_->enter("Controller.put_Bounds", bounds_fields(value))) return RPC_E_WRONG_THREAD;
+    bounds_ = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* out) override {
+    if (!engine_->enter("Controller.get_ZoomFactor")) return RPC_E_WRONG_THREAD;
+    *out = zoom_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_ZoomFactor(double value) override {
+    if (!engine_->enter("Controller.put_ZoomFactor", "\"value\":" + std::to_string(value))) {
+      return RPC_E_WRONG_THREAD;
+    }
+    zoom_ = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetBoundsAndZoomFactor(RECT bounds, double zoom) override {
+    if (!engine_->enter("Controller.SetBoundsAndZoomFactor", bounds_fields(bounds))) {
+      return RPC_E_WRONG_THREAD;
+    }
+    bounds_ = bounds;
+    zoom_ = zoom;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* out) override {
+    if (!engine_->enter("Controller.get_ParentWindow")) return RPC_E_WRONG_THREAD;
+    *out = parent_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_ParentWindow(HWND value) override {
+    if (!engine_->enter("Controller.put_ParentWindow")) return RPC_E_WRONG_THREAD;
+    parent_ = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+    return engine_->enter("Controller.NotifyParentWindowPositionChanged") ? S_OK
+                                                                          : RPC_E_WRONG_THREAD;
+  }
+  HRESULT STDMETHODCALLTYPE Close() override {
+    if (!engine_->enter("Controller.Close")) return RPC_E_WRONG_THREAD;
+    web_view_->close();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** out) override {
+    if (!engine_->enter("Controller.get_CoreWebView2")) return RPC_E_WRONG_THREAD;
+    web_view_->AddRef();
+    *out = web_view_.get();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE
+  add_ZoomFactorChanged(ICoreWebView2ZoomFactorChangedEventHandler* /*eventHandler*/,
+                        EventRegistrationToken* /*token*/) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_ZoomFactorChanged(EventRegistrationToken /*token*/) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override {
+    return engine_->enter("Controller.MoveFocus", "\"reason\":" + std::to_string(reason))
+               ? S_OK
+               : RPC_E_WRONG_THREAD;
+  }
+  HRESULT STDMETHODCALLTYPE
+  add_MoveFocusRequested(ICoreWebView2MoveFocusRequestedEventHandler* /*eventHandler*/,
+                         EventRegistrationToken* /*token*/) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested(EventRegistrationToken /*token*/) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE add_GotFocus(ICoreWebView2FocusChangedEventHandler* /*eventHandler*/,
+                                         EventRegistrationToken* /*token*/) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_GotFocus(EventRegistrationToken /*token*/) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE add_LostFocus(ICoreWebView2FocusChangedEventHandler* /*eventHandler*/,
+                                          EventRegistrationToken* /*token*/) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_LostFocus(EventRegistrationToken /*token*/) override {
+    return E_NOTIMPL;
+  }
+  // Kept, never raised: the fake takes no keys.
+  HRESULT STDMETHODCALLTYPE
+  add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                            EventRegistrationToken* token) override {
+    if (!engine_->enter("Controller.add_AcceleratorKeyPressed")) return RPC_E_WRONG_THREAD;
+    return accelerator_keys_.add(handler, token, next_token_);
+  }
+  HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken token) override {
+    if (!engine_->enter("Controller.remove_AcceleratorKeyPressed")) return RPC_E_WRONG_THREAD;
+    return accelerator_keys_.remove(token);
+  }
+
+ private:
+  static std::string bounds_fields(const RECT& r) {
+    return "\"bounds\":[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+           std::to_string(r.right) + "," + std::to_string(r.bottom) + "]";
+  }
+
+  std::shared_ptr<Engine> engine_;
+  HWND parent_;
+  Ref<WebView> web_view_;
+  BOOL visible_ = TRUE;
+  RECT bounds_{};
+  double zoom_ = 1.0;
+  Handlers<ICoreWebView2AcceleratorKeyPressedEventHandler> accelerator_keys_;
+  INT64 next_token_ = 0;
+};
+
+}  // namespace qv::fake_runtime

@@ -1,0 +1,374 @@
+// The objects the fake hands to the shell's event handlers: the events' arguments,
+// the requests and responses of served resources, and deferrals.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "com_object.h"
+#include "engine.h"
+
+namespace qv::fake_runtime {
+
+using namespace qv::webview;
+
+// Completes an event the shell may put off: done runs once, after the handler
+// returned without taking a deferral, or when the deferral it took completes.
+class Deferral final : public Object<ICoreWebView2Deferral> {
+ public:
+  Deferral(std::shared_ptr<Engine> engine, std::string event, std::function<void()> done)
+      : engine_(std::move(engine)), event_(std::move(event)), done_(std::move(done)) {}
+  HRESULT STDMETHODCALLTYPE Complete() override {
+    if (!engine_->enter("Deferral.Complete", "\"event\":" + quoted(event_))) {
+      return RPC_E_WRONG_THREAD;
+    }
+    finish();
+    return S_OK;
+  }
+  void finish() {
+    if (!done_) return;
+    auto done = std::move(done_);
+    done_ = nullptr;
+    engine_->post(std::move(done));
+  }
+
+ private:
+  std::shared_ptr<Engine> engine_;
+  std::string event_;
+  std::function<void()> done_;
+};
+
+// The part of an event's arguments that hands out a deferral.
+class Deferrable {
+ public:
+  HRESULT take(ICoreWebView2Deferral** out) {
+    if (out == nullptr) return E_POINTER;
+    if (!deferral_) return E_UNEXPECTED;
+    taken_ = true;
+    deferral_->AddRef();
+    *out = deferral_.get();
+    return S_OK;
+  }
+  void arm(Ref<Deferral> deferral) { deferral_ = std::move(deferral); }
+  // After the handler returned.
+  void settle() {
+    if (!taken_ && deferral_) deferral_->finish();
+  }
+
+ private:
+  Ref<Deferral> deferral_;
+  bool taken_ = false;
+};
+
+class RequestHeaders final : public Object<ICoreWebView2HttpRequestHeaders> {
+ public:
+  std::vector<std::pair<std::wstring, std::wstring>> headers;
+
+  HRESULT STDMETHODCALLTYPE GetHeader(LPCWSTR name, LPWSTR* value) override {
+    for (auto& [n, v] : headers) {
+      if (_wcsicmp(n.c_str(), name) == 0) return co_string(v, value);
+    }
+    return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+  }
+  HRESULT STDMETHODCALLTYPE Contains(LPCWSTR name, BOOL* value) override {
+    *value = FALSE;
+    for (auto& [n, v] : headers) {
+      if (_wcsicmp(n.c_str(), name) == 0) *value = TRUE;
+    }
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetHeader(LPCWSTR name, LPCWSTR value) override {
+    RemoveHeader(name);
+    headers.emplace_back(name, value);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE RemoveHeader(LPCWSTR name) override {
+    std::erase_if(headers, [name](const auto& h) { return _wcsicmp(h.first.c_str(), name) == 0; });
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE
+  GetHeaders(LPCWSTR /*name*/, ICoreWebView2HttpHeadersCollectionIterator** /*value*/) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE
+  GetIterator(ICoreWebView2HttpHeadersCollectionIterator** /*value*/) override {
+    return E_NOTIMPL;
+  }
+};
+
+class ResponseHeaders final : public Object<ICoreWebView2HttpResponseHeaders> {
+ public:
+  std::vector<std::pair<std::wstring, std::wstring>> headers;
+
+  HRESULT STDMETHODCALLTYPE AppendHeader(LPCWSTR name, LPCWSTR value) override {
+    headers.emplace_back(name, value);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Contains(LPCWSTR name, BOOL* value) override {
+    *value = find(name) != nullptr;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetHeader(LPCWSTR name, LPWSTR* value) override {
+    const std::wstring* found = find(name);
+    if (found == nullptr) return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+    return co_string(*found, value);
+  }
+  const std::wstring* find(LPCWSTR name) const {
+    for (auto& [n, v] : headers) {
+      if (_wcsicmp(n.c_str(), name) == 0) return &v;
+    }
+    return nullptr;
+  }
+  HRESULT STDMETHODCALLTYPE
+  GetHeaders(LPCWSTR /*name*/, ICoreWebView2HttpHeadersCollectionIterator** /*value*/) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE
+  GetIterator(ICoreWebView2HttpHeadersCollectionIterator** /*value*/) override {
+    return E_NOTIMPL;
+  }
+};
+
+class Response final : public Object<ICoreWebView2WebResourceResponse> {
+ public:
+  Ref<IStream> content;
+  Ref<ResponseHeaders> headers{new ResponseHeaders, false};
+  int status = 200;
+  std::wstring reason;
+
+  HRESULT STDMETHODCALLTYPE get_Content(IStream** out) override {
+    *out = content.get();
+    if (*out != nullptr) (*out)->AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Content(IStream* stream) override {
+    content = Ref<IStream>(stream);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpResponseHeaders** out) override {
+    headers->AddRef();
+    *out = headers.get();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_StatusCode(int* out) override {
+    *out = status;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_StatusCode(int value) override {
+    status = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ReasonPhrase(LPWSTR* out) override {
+    return co_string(reason, out);
+  }
+  HRESULT STDMETHODCALLTYPE put_ReasonPhrase(LPCWSTR value) override {
+    reason = value != nullptr ? value : L"";
+    return S_OK;
+  }
+};
+
+class Request final : public Object<ICoreWebView2WebResourceRequest> {
+ public:
+  std::wstring uri;
+  std::wstring method = L"GET";
+  Ref<RequestHeaders> headers{new RequestHeaders, false};
+
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return co_string(uri, out); }
+  HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* out) override { return co_string(method, out); }
+  HRESULT STDMETHODCALLTYPE get_Content(IStream** out) override {
+    *out = nullptr;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** out) override {
+    headers->AddRef();
+    *out = headers.get();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Uri(LPCWSTR /*uri*/) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_Method(LPCWSTR /*method*/) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_Content(IStream* /*content*/) override { return E_NOTIMPL; }
+};
+
+class WebResourceRequestedArgs final : public Object<ICoreWebView2WebResourceRequestedEventArgs>,
+                                       public Deferrable {
+ public:
+  Ref<Request> request{new Request, false};
+  Ref<ICoreWebView2WebResourceResponse> response;
+  COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT;
+
+  HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** out) override {
+    request->AddRef();
+    *out = request.get();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Response(ICoreWebView2WebResourceResponse** out) override {
+    *out = response.get();
+    if (*out != nullptr) (*out)->AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* value) override {
+    response = Ref<ICoreWebView2WebResourceResponse>(value);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** out) override { return take(out); }
+  HRESULT STDMETHODCALLTYPE get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* out) override {
+    *out = context;
+    return S_OK;
+  }
+};
+
+class NavigationStartingArgs final : public Object<ICoreWebView2NavigationStartingEventArgs> {
+ public:
+  std::wstring uri;
+  bool user_initiated = false;
+  UINT64 id = 0;
+  BOOL cancel = FALSE;
+  Ref<RequestHeaders> headers{new RequestHeaders, false};
+
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return co_string(uri, out); }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override {
+    *out = user_initiated;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* out) override {
+    *out = FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_RequestHeaders(ICoreWebView2HttpRequestHeaders** out) override {
+    headers->AddRef();
+    *out = headers.get();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* out) override {
+    *out = cancel;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
+    cancel = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) override {
+    *out = id;
+    return S_OK;
+  }
+};
+
+class NavigationCompletedArgs final : public Object<ICoreWebView2NavigationCompletedEventArgs> {
+ public:
+  BOOL success = TRUE;
+  COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+  UINT64 id = 0;
+
+  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* out) override {
+    *out = success;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* out) override {
+    *out = status;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) override {
+    *out = id;
+    return S_OK;
+  }
+};
+
+class WebMessageArgs final : public Object<ICoreWebView2WebMessageReceivedEventArgs> {
+ public:
+  std::wstring source;
+  std::wstring text;
+
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override { return co_string(source, out); }
+  HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* out) override {
+    // The page posted a string; its JSON form is that string quoted.
+    std::wstring json = L"\"";
+    for (wchar_t c : text) {
+      if (c == L'"' || c == L'\\') json += L'\\';
+      if (c == L'\n') {
+        json += L"\\n";
+        continue;
+      }
+      json += c;
+    }
+    return co_string(json + L"\"", out);
+  }
+  HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* out) override {
+    return co_string(text, out);
+  }
+};
+
+class PermissionArgs final : public Object<ICoreWebView2PermissionRequestedEventArgs>,
+                             public Deferrable {
+ public:
+  std::wstring uri;
+  COREWEBVIEW2_PERMISSION_KIND kind = COREWEBVIEW2_PERMISSION_KIND_CAMERA;
+  COREWEBVIEW2_PERMISSION_STATE state = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
+
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return co_string(uri, out); }
+  HRESULT STDMETHODCALLTYPE get_PermissionKind(COREWEBVIEW2_PERMISSION_KIND* out) override {
+    *out = kind;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override {
+    *out = TRUE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_PERMISSION_STATE* out) override {
+    *out = state;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_State(COREWEBVIEW2_PERMISSION_STATE value) override {
+    state = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** out) override { return take(out); }
+};
+
+class NewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEventArgs>,
+                            public Deferrable {
+ public:
+  std::wstring uri;
+  BOOL handled = FALSE;
+  bool new_window_given = false;
+
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return co_string(uri, out); }
+  HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2* value) override {
+    new_window_given = value != nullptr;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_NewWindow(ICoreWebView2** out) override {
+    *out = nullptr;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+    handled = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* out) override {
+    *out = handled;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override {
+    *out = TRUE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** out) override { return take(out); }
+  HRESULT STDMETHODCALLTYPE get_WindowFeatures(ICoreWebView2WindowFeatures** /*value*/) override {
+    return E_NOTIMPL;
+  }
+};
+
+class ProcessFailedArgs final : public Object<ICoreWebView2ProcessFailedEventArgs> {
+ public:
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* out) override {
+    *out = kind;
+    return S_OK;
+  }
+};
+
+}  // namespace qv::fake_runtime

@@ -1,0 +1,397 @@
+// The page the fake plays. A navigation raises NavigationStarting; a document the
+// shell filtered for is asked of its WebResourceRequested handlers (a server's
+// address is simply answered); the document scripts registered before the
+// navigation began are the ones its document gets; then NavigationCompleted. The
+// app's own page then sends, as its bridge would, a qv_app_info call, and after the
+// first load the test's page script plays.
+#include "web_view.h"
+
+#include <cwchar>
+#include <map>
+
+#include "event_args.h"
+
+namespace qv::fake_runtime {
+namespace {
+
+constexpr wchar_t kAppOrigin[] = L"qorva://localhost/";
+
+bool glob(const wchar_t* pattern, const wchar_t* text) {
+  if (*pattern == L'\0') return *text == L'\0';
+  if (*pattern == L'*')
+    return glob(pattern + 1, text) || (*text != L'\0' && glob(pattern, text + 1));
+  return *text != L'\0' && *pattern == *text && glob(pattern + 1, text + 1);
+}
+
+bool starts_with(const std::wstring& text, const wchar_t* prefix) {
+  return text.compare(0, wcslen(prefix), prefix) == 0;
+}
+
+std::string uri_field(const std::wstring& uri) {
+  return "\"uri\":" + quoted(utf8(uri.c_str()));
+}
+
+std::wstring header_value(ICoreWebView2WebResourceResponse* response, const wchar_t* name) {
+  Ref<ICoreWebView2HttpResponseHeaders> headers;
+  ICoreWebView2HttpResponseHeaders* raw = nullptr;
+  if (FAILED(response->get_Headers(&raw)) || raw == nullptr) return {};
+  headers = Ref<ICoreWebView2HttpResponseHeaders>(raw, false);
+  LPWSTR value = nullptr;
+  if (FAILED(headers->GetHeader(name, &value)) || value == nullptr) return {};
+  std::wstring out = value;
+  CoTaskMemFree(value);
+  return out;
+}
+
+ULONGLONG content_size(ICoreWebView2WebResourceResponse* response) {
+  IStream* stream = nullptr;
+  if (FAILED(response->get_Content(&stream)) || stream == nullptr) return 0;
+  STATSTG stat{};
+  ULONGLONG size = SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)) ? stat.cbSize.QuadPart : 0;
+  stream->Release();
+  return size;
+}
+
+COREWEBVIEW2_PERMISSION_KIND permission_kind(const std::wstring& name) {
+  if (name == L"microphone") return COREWEBVIEW2_PERMISSION_KIND_MICROPHONE;
+  if (name == L"geolocation") return COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION;
+  if (name == L"notifications") return COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS;
+  return COREWEBVIEW2_PERMISSION_KIND_CAMERA;
+}
+
+std::wstring env(const wchar_t* name) {
+  wchar_t buf[MAX_PATH * 2];
+  DWORD n = GetEnvironmentVariableW(name, buf, static_cast<DWORD>(std::size(buf)));
+  return n > 0 && n < std::size(buf) ? std::wstring(buf, n) : std::wstring();
+}
+
+// How far each page script has played in this process: a web view made after the
+// engine's browser process failed goes on from there rather than from the start.
+std::map<std::wstring, size_t>& script_progress() {
+  static std::map<std::wstring, size_t> progress;
+  return progress;
+}
+
+}  // namespace
+
+WebView::WebView(std::shared_ptr<Engine> engine, Ref<ICoreWebView2Environment> environment)
+    : engine_(std::move(engine)),
+      environment_(std::move(environment)),
+      settings_(new Settings(engine_), false),
+      script_path_(env(L"QV_FAKE_WEBVIEW_SCRIPT")),
+      steps_(read_page_script(script_path_)) {}
+
+HRESULT WebView::get_Settings(ICoreWebView2Settings** out) {
+  if (!engine_->enter("get_Settings")) return RPC_E_WRONG_THREAD;
+  settings_->AddRef();
+  *out = settings_.get();
+  return S_OK;
+}
+
+HRESULT WebView::get_Environment(ICoreWebView2Environment** out) {
+  if (!engine_->enter("get_Environment")) return RPC_E_WRONG_THREAD;
+  environment_->AddRef();
+  *out = environment_.get();
+  return S_OK;
+}
+
+HRESULT WebView::get_Source(LPWSTR* uri) {
+  if (!engine_->enter("get_Source")) return RPC_E_WRONG_THREAD;
+  return co_string(source_, uri);
+}
+
+HRESULT WebView::Navigate(LPCWSTR uri) {
+  if (!engine_->enter("Navigate", uri_field(uri))) return RPC_E_WRONG_THREAD;
+  if (scripts_pending_ > 0) {
+    engine_->log().failure("Navigate before AddScriptToExecuteOnDocumentCreated completed");
+  }
+  Ref<WebView> self(this);
+  std::wstring target = uri;
+  engine_->post([self, target] { self->navigate(target, false); });
+  return S_OK;
+}
+
+void WebView::navigate(std::wstring uri, bool user_initiated) {
+  if (closed_) return;
+  Ref<NavigationStartingArgs> args(new NavigationStartingArgs, false);
+  args->uri = uri;
+  args->user_initiated = user_initiated;
+  args->id = ++next_navigation_;
+  size_t scripts = scripts_.size();
+  for (auto& handler : navigation_starting_.all()) {
+    engine_->invoke("NavigationStarting", [&] { handler->Invoke(this, args.get()); });
+  }
+  engine_->log().write("event", "NavigationStarting",
+                       uri_field(uri) + ",\"cancel\":" + (args->cancel ? "true" : "false"));
+  if (args->cancel) {
+    finish(uri, args->id, scripts, false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
+    return;
+  }
+  if (filtered(uri)) {
+    serve(uri, args->id, scripts);
+  } else if (starts_with(uri, L"https://") || starts_with(uri, L"http://")) {
+    finish(uri, args->id, scripts, true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+  } else {
+    finish(uri, args->id, scripts, false, COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT);
+  }
+}
+
+bool WebView::filtered(const std::wstring& uri) const {
+  for (auto& [pattern, context] : filters_) {
+    if ((context == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL ||
+         context == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT) &&
+        glob(pattern.c_str(), uri.c_str())) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void WebView::serve(std::wstring uri, UINT64 id, size_t scripts) {
+  Ref<WebResourceRequestedArgs> args(new WebResourceRequestedArgs, false);
+  args->request->uri = uri;
+  Ref<WebView> self(this);
+  args->arm(Ref<Deferral>(
+      new Deferral(
+          engine_, "WebResourceRequested",
+          [self, args, uri, id, scripts] {
+            ICoreWebView2WebResourceResponse* response = args->response.get();
+            if (response == nullptr) {
+              self->engine_->log().write("event", "WebResourceResponse",
+                                         uri_field(uri) + ",\"status\":null");
+              self->finish(uri, id, scripts, false, COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT);
+              return;
+            }
+            int status = 0;
+            response->get_StatusCode(&status);
+            std::wstring type = header_value(response, L"Content-Type");
+            self->engine_->log().write("event", "WebResourceResponse",
+                                       uri_field(uri) + ",\"status\":" + std::to_string(status) +
+                                           ",\"content_type\":" + quoted(utf8(type.c_str())) +
+                                           ",\"bytes\":" + std::to_string(content_size(response)));
+            bool ok = status >= 200 && status < 300;
+            self->finish(uri, id, scripts, ok,
+                         ok ? COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN
+                            : COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE);
+          }),
+      false));
+  for (auto& handler : resource_requested_.all()) {
+    engine_->invoke("WebResourceRequested", [&] { handler->Invoke(this, args.get()); });
+  }
+  args->settle();
+}
+
+void WebView::finish(std::wstring uri, UINT64 id, size_t scripts, bool success,
+                     COREWEBVIEW2_WEB_ERROR_STATUS status) {
+  if (closed_) return;
+  if (success) {
+    source_ = uri;
+    // Only what was registered when the navigation began runs in its document.
+    engine_->log().write("event", "DocumentCreated",
+                         uri_field(uri) + ",\"scripts\":" + std::to_string(scripts));
+  }
+  Ref<NavigationCompletedArgs> args(new NavigationCompletedArgs, false);
+  args->success = success;
+  args->status = status;
+  args->id = id;
+  engine_->log().write("event", "NavigationCompleted",
+                       uri_field(uri) + ",\"success\":" + (success ? "true" : "false") +
+                           ",\"status\":" + std::to_string(status));
+  for (auto& handler : navigation_completed_.all()) {
+    engine_->invoke("NavigationCompleted", [&] { handler->Invoke(this, args.get()); });
+  }
+  if (!success) return;
+  Ref<WebView> self(this);
+  if (starts_with(uri, kAppOrigin) && scripts > 0) {
+    engine_->post([self, uri] { self->post_message(uri, uri); });
+  }
+  if (!played_) {
+    played_ = true;
+    engine_->post([self] { self->play(script_progress()[self->script_path_]); });
+  }
+}
+
+void WebView::post_message(std::wstring source, std::wstring href) {
+  if (closed_) return;
+  if (!settings_->web_messages_enabled() || !settings_->scripts_enabled()) {
+    engine_->log().write("event", "WebMessageDropped", uri_field(source));
+    return;
+  }
+  Ref<WebMessageArgs> args(new WebMessageArgs, false);
+  args->source = source;
+  args->text = href + L"\n{\"id\":" + std::to_wstring(++next_call_) +
+               L",\"cmd\":\"qv_app_info\",\"args\":{}}";
+  engine_->log().write("event", "WebMessageReceived",
+                       "\"source\":" + quoted(utf8(source.c_str())) +
+                           ",\"message\":" + quoted(utf8(args->text.c_str())));
+  for (auto& handler : message_received_.all()) {
+    engine_->invoke("WebMessageReceived", [&] { handler->Invoke(this, args.get()); });
+  }
+}
+
+void WebView::play(size_t step) {
+  if (closed_ || step >= steps_.size()) return;
+  script_progress()[script_path_] = step + 1;
+  const Step& s = steps_[step];
+  Ref<WebView> self(this);
+  auto next = [self, step] { self->engine_->post([self, step] { self->play(step + 1); }); };
+  auto arg = [&s](size_t i) { return i < s.args.size() ? s.args[i] : std::wstring(); };
+  if (s.verb == "message") {
+    post_message(arg(0), arg(1));
+    next();
+  } else if (s.verb == "navigate") {
+    navigate(arg(0), true);
+    next();
+  } else if (s.verb == "permission") {
+    Ref<PermissionArgs> args(new PermissionArgs, false);
+    args->uri = arg(0);
+    args->kind = permission_kind(arg(1));
+    args->arm(Ref<Deferral>(new Deferral(engine_, "PermissionRequested",
+                                         [self, args, next] {
+                                           self->engine_->log().write(
+                                               "event", "PermissionRequested",
+                                               uri_field(args->uri) +
+                                                   ",\"kind\":" + std::to_string(args->kind) +
+                                                   ",\"state\":" + std::to_string(args->state));
+                                           next();
+                                         }),
+                            false));
+    for (auto& handler : permission_requested_.all()) {
+      engine_->invoke("PermissionRequested", [&] { handler->Invoke(this, args.get()); });
+    }
+    args->settle();
+  } else if (s.verb == "new-window") {
+    Ref<NewWindowArgs> args(new NewWindowArgs, false);
+    args->uri = arg(0);
+    args->arm(Ref<Deferral>(
+        new Deferral(engine_, "NewWindowRequested",
+                     [self, args, next] {
+                       self->engine_->log().write(
+                           "event", "NewWindowRequested",
+                           uri_field(args->uri) +
+                               ",\"handled\":" + (args->handled ? "true" : "false") +
+                               ",\"new_window\":" + (args->new_window_given ? "true" : "false"));
+                       next();
+                     }),
+        false));
+    for (auto& handler : new_window_requested_.all()) {
+      engine_->invoke("NewWindowRequested", [&] { handler->Invoke(this, args.get()); });
+    }
+    args->settle();
+  } else if (s.verb == "process-failed") {
+    Ref<ProcessFailedArgs> args(new ProcessFailedArgs, false);
+    if (arg(0) == L"render") args->kind = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
+    engine_->log().write("event", "ProcessFailed", "\"kind\":" + std::to_string(args->kind));
+    for (auto& handler : process_failed_.all()) {
+      engine_->invoke("ProcessFailed", [&] { handler->Invoke(this, args.get()); });
+    }
+    // With the browser's process this web view is gone; a new one plays on.
+    if (args->kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+      closed_ = true;
+    } else {
+      next();
+    }
+  } else {
+    engine_->log().failure("unknown page script step: " + s.verb);
+    next();
+  }
+}
+
+HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
+    LPCWSTR javaScript, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
+  std::wstring script = javaScript != nullptr ? javaScript : L"";
+  if (!engine_->enter("AddScriptToExecuteOnDocumentCreated",
+                      "\"length\":" + std::to_string(script.size()))) {
+    return RPC_E_WRONG_THREAD;
+  }
+  ++scripts_pending_;
+  Ref<WebView> self(this);
+  Ref<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> done(handler);
+  engine_->post([self, done, script] {
+    self->scripts_.push_back(script);
+    std::wstring id = std::to_wstring(self->scripts_.size());
+    // In from here: a navigation the completion handler starts gets it.
+    --self->scripts_pending_;
+    if (done) {
+      self->engine_->invoke("AddScriptToExecuteOnDocumentCreatedCompleted",
+                            [&] { done->Invoke(S_OK, id.c_str()); });
+    }
+  });
+  return S_OK;
+}
+
+HRESULT WebView::RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) {
+  if (!engine_->enter("RemoveScriptToExecuteOnDocumentCreated")) return RPC_E_WRONG_THREAD;
+  (void)id;
+  return E_NOTIMPL;
+}
+
+HRESULT WebView::Reload() {
+  if (!engine_->enter("Reload")) return RPC_E_WRONG_THREAD;
+  Ref<WebView> self(this);
+  std::wstring target = source_;
+  engine_->post([self, target] { self->navigate(target, false); });
+  return S_OK;
+}
+
+HRESULT WebView::PostWebMessageAsJson(LPCWSTR json) {
+  if (!engine_->enter("PostWebMessageAsJson", "\"message\":" + quoted(utf8(json)))) {
+    return RPC_E_WRONG_THREAD;
+  }
+  return S_OK;
+}
+
+HRESULT WebView::PostWebMessageAsString(LPCWSTR text) {
+  if (!engine_->enter("PostWebMessageAsString", "\"message\":" + quoted(utf8(text)))) {
+    return RPC_E_WRONG_THREAD;
+  }
+  return S_OK;
+}
+
+HRESULT WebView::AddWebResourceRequestedFilter(const LPCWSTR uri,
+                                               const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+  if (!engine_->enter("AddWebResourceRequestedFilter",
+                      uri_field(uri) + ",\"context\":" + std::to_string(context))) {
+    return RPC_E_WRONG_THREAD;
+  }
+  filters_.emplace_back(uri, context);
+  return S_OK;
+}
+
+HRESULT WebView::RemoveWebResourceRequestedFilter(const LPCWSTR uri,
+                                                  const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+  if (!engine_->enter("RemoveWebResourceRequestedFilter", uri_field(uri)))
+    return RPC_E_WRONG_THREAD;
+  std::erase_if(filters_, [&](const auto& f) { return f.first == uri && f.second == context; });
+  return S_OK;
+}
+
+// Handler registrations: recorded, kept, and removed by token.
+#define QV_FAKE_EVENT(Name, Handler, list)                                       \
+  HRESULT WebView::add_##Name(Handler* handler, EventRegistrationToken* token) { \
+    if (!engine_->enter("add_" #Name)) return RPC_E_WRONG_THREAD;                \
+    return list.add(handler, token, next_token_);                                \
+  }                                                                              \
+  HRESULT WebView::remove_##Name(EventRegistrationToken token) {                 \
+    if (!engine_->enter("remove_" #Name)) return RPC_E_WRONG_THREAD;             \
+    return list.remove(token);                                                   \
+  }
+QV_FAKE_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler, navigation_starting_)
+QV_FAKE_EVENT(NavigationCompleted, ICoreWebView2NavigationCompletedEventHandler,
+              navigation_completed_)
+QV_FAKE_EVENT(WebResourceRequested, ICoreWebView2WebResourceRequestedEventHandler,
+              resource_requested_)
+QV_FAKE_EVENT(WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandler, message_received_)
+QV_FAKE_EVENT(PermissionRequested, ICoreWebView2PermissionRequestedEventHandler,
+              permission_requested_)
+QV_FAKE_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler,
+              new_window_requested_)
+QV_FAKE_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler, process_failed_)
+QV_FAKE_EVENT(ContentLoading, ICoreWebView2ContentLoadingEventHandler, content_loading_)
+QV_FAKE_EVENT(SourceChanged, ICoreWebView2SourceChangedEventHandler, source_changed_)
+QV_FAKE_EVENT(HistoryChanged, ICoreWebView2HistoryChangedEventHandler, history_changed_)
+QV_FAKE_EVENT(DocumentTitleChanged, ICoreWebView2DocumentTitleChangedEventHandler, title_changed_)
+QV_FAKE_EVENT(WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler, close_requested_)
+#undef QV_FAKE_EVENT
+
+}  // namespace qv::fake_runtime
