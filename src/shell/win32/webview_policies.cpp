@@ -245,6 +245,8 @@ void WebViewWindow::process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
   args->get_ProcessFailedKind(&kind);
   if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
     // The environment went with its browser: this window starts again on a new one.
+    // The dead controller is closed first, so its window and handlers go with it.
+    if (controller_) controller_->Close();
     controller_.reset();
     environment_.reset();
     view_.reset();
