@@ -273,6 +273,22 @@ void WindowStateStore::on_close_requested(Window& window) {
   refresh(window);
 }
 
+void WindowStateStore::on_event(WindowEventKind kind, Window& window) {
+  switch (kind) {
+    case WindowEventKind::Resized:
+      on_resized(window);
+      break;
+    case WindowEventKind::Moved:
+      on_moved(window);
+      break;
+    case WindowEventKind::CloseRequested:
+      on_close_requested(window);
+      break;
+    default:
+      break;
+  }
+}
+
 void WindowStateStore::on_destroyed(const Window& window) {
   std::lock_guard lock(mutex_);
   if (unplaced_.erase(window.label()) == 0) return;

@@ -60,6 +60,8 @@ class WindowStateStore {
   void on_resized(Window& window);
   void on_moved(Window& window);
   void on_close_requested(Window& window);
+  // The one of the three above that a window event calls for, if any.
+  void on_event(WindowEventKind kind, Window& window);
   // A window created with apply=false keeps its record only while it is open: no
   // run ever places it by its record, and each toast card has a label of its own.
   void on_destroyed(const Window& window);

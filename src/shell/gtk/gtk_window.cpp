@@ -431,21 +431,7 @@ void GtkWebWindow::call_async_function(const std::string& body, ScriptDone done,
 }
 
 bool GtkWebWindow::emit(WindowEventKind kind, const char* observed) {
-  if (auto* store = shell_.window_state()) {
-    switch (kind) {
-      case WindowEventKind::Resized:
-        store->on_resized(*this);
-        break;
-      case WindowEventKind::Moved:
-        store->on_moved(*this);
-        break;
-      case WindowEventKind::CloseRequested:
-        store->on_close_requested(*this);
-        break;
-      default:
-        break;
-    }
-  }
+  if (auto* store = shell_.window_state()) store->on_event(kind, *this);
   if (observed != nullptr) observe(observed);
   WindowEvent event{kind, *this};
   shell_.window_event(*this, event);

@@ -187,21 +187,7 @@ LRESULT WebViewWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 bool WebViewWindow::emit(WindowEventKind kind) {
-  if (auto* store = shell_.window_state()) {
-    switch (kind) {
-      case WindowEventKind::Resized:
-        store->on_resized(*this);
-        break;
-      case WindowEventKind::Moved:
-        store->on_moved(*this);
-        break;
-      case WindowEventKind::CloseRequested:
-        store->on_close_requested(*this);
-        break;
-      default:
-        break;
-    }
-  }
+  if (auto* store = shell_.window_state()) store->on_event(kind, *this);
   WindowEvent event{kind, *this};
   shell_.window_event(event);
   return event.close_prevented;
