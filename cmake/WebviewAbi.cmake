@@ -3,11 +3,15 @@
 # webview_abi.h (the interfaces, IIDs, enums and structs) and webview_abi_probe.h
 # (every declaration by name, for the slot test) into the build tree. Targets get
 # both through the interface library qv_webview_abi.
-set(QORVA_WEBVIEW_ABI "${CMAKE_SOURCE_DIR}/src/shell/win32/webview/abi.json"
+# The facts live beside the repository, in the project's shared folder; the slot test
+# always reads them there.
+set(QV_WEBVIEW_FACTS "${CMAKE_SOURCE_DIR}/../shared/webview2/abi.json")
+if(NOT EXISTS "${QV_WEBVIEW_FACTS}")
+  message(FATAL_ERROR "The Windows build needs the web view's interface facts at "
+                      "${QV_WEBVIEW_FACTS} (the project's shared folder beside the repository)")
+endif()
+set(QORVA_WEBVIEW_ABI "${QV_WEBVIEW_FACTS}"
     CACHE FILEPATH "Facts of the system web view's COM interfaces the declarations are generated from")
-# Where the repository's copy came from; a test checks the two are the same.
-set(QORVA_WEBVIEW_ABI_ORIGINAL "${CMAKE_SOURCE_DIR}/../shared/webview2/abi.json"
-    CACHE FILEPATH "The facts file the repository's copy was taken from (its check is skipped without it)")
 
 if(CMAKE_CROSSCOMPILING)
   set(QV_WEBVIEW_ABI_TOOL "${CMAKE_BINARY_DIR}/host/qv_webview_abi")
