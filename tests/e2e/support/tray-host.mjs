@@ -58,48 +58,58 @@ export async function startMinimalWatcher(desktop) {
   const bus = await connectBus(desktop.busAddress);
   const items = [];
   const hosts = new Set();
+  // Calls still buffered when it stops are swallowed: answering them on the closed
+  // connection would throw inside the bus library.
+  let stopped = false;
+  const send = (msg) => stopped || bus.send(msg);
+  const stop = () => {
+    if (stopped) return;
+    stopped = true;
+    bus.disconnect();
+  };
   await addMatch(bus, "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',member='NameOwnerChanged'");
   bus.on('message', (msg) => {
-    if (msg.member !== 'NameOwnerChanged' || msg.sender !== 'org.freedesktop.DBus') return;
+    if (stopped || msg.member !== 'NameOwnerChanged' || msg.sender !== 'org.freedesktop.DBus') return;
     const [name, , owner] = msg.body;
     if (owner || !hosts.delete(name)) return;
-    bus.send(Message.newSignal(WATCHER_PATH, TRAY_WATCHER, 'StatusNotifierHostUnregistered', '', []));
+    send(Message.newSignal(WATCHER_PATH, TRAY_WATCHER, 'StatusNotifierHostUnregistered', '', []));
   });
   bus.addMethodHandler((msg) => {
+    if (stopped) return true;
     if (msg.path !== WATCHER_PATH) return false;
     if (msg.interface === TRAY_WATCHER && msg.member === 'RegisterStatusNotifierItem') {
       const [arg] = msg.body;
       const entry = arg.startsWith('/') ? `${msg.sender}${arg}` : arg;
       if (!items.includes(entry)) items.push(entry);
-      bus.send(Message.newMethodReturn(msg));
-      bus.send(Message.newSignal(WATCHER_PATH, TRAY_WATCHER, 'StatusNotifierItemRegistered', 's', [entry]));
+      send(Message.newMethodReturn(msg));
+      send(Message.newSignal(WATCHER_PATH, TRAY_WATCHER, 'StatusNotifierItemRegistered', 's', [entry]));
       return true;
     }
     if (msg.interface === TRAY_WATCHER && msg.member === 'RegisterStatusNotifierHost') {
       hosts.add(msg.body[0]);
-      bus.send(Message.newMethodReturn(msg));
-      bus.send(Message.newSignal(WATCHER_PATH, TRAY_WATCHER, 'StatusNotifierHostRegistered', '', []));
+      send(Message.newMethodReturn(msg));
+      send(Message.newSignal(WATCHER_PATH, TRAY_WATCHER, 'StatusNotifierHostRegistered', '', []));
       return true;
     }
     if (msg.interface === 'org.freedesktop.DBus.Properties' && msg.member === 'Get' &&
       msg.body[1] === 'RegisteredStatusNotifierItems') {
-      bus.send(Message.newMethodReturn(msg, 'v', [new Variant('as', [...items])]));
+      send(Message.newMethodReturn(msg, 'v', [new Variant('as', [...items])]));
       return true;
     }
     if (msg.interface === 'org.freedesktop.DBus.Properties' && msg.member === 'Get' &&
       msg.body[1] === 'IsStatusNotifierHostRegistered') {
-      bus.send(Message.newMethodReturn(msg, 'v', [new Variant('b', hosts.size > 0)]));
+      send(Message.newMethodReturn(msg, 'v', [new Variant('b', hosts.size > 0)]));
       return true;
     }
     return false;
   });
   const reply = await bus.requestName(TRAY_WATCHER, 0);
   if (reply !== dbus.RequestNameReply.PRIMARY_OWNER) {
-    bus.disconnect();
+    stop();
     throw new Error(`could not own ${TRAY_WATCHER} (reply ${reply})`);
   }
   // Its name goes with its connection.
-  return { stop: () => bus.disconnect() };
+  return { stop };
 }
 
 export class TrayHost {
