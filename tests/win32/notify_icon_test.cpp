@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "notify_icon.h"
@@ -250,8 +251,13 @@ TEST(NotifyIcon, ShellHoldsItsChangesUntilItIsGone) {
 
     auto image = made.icon->set_images({solid(30, 30, 200)});
     EXPECT_TRUE(image) << image.error();
-    auto balloon = made.icon->show_balloon("Ana", "Hola, ¿qué tal?");
-    EXPECT_TRUE(balloon) << balloon.error();
+    // Empty texts are shown as they are, and a title longer than the heading whole.
+    const std::string emoji_title = repeat("\xF0\x9F\x98\x80", 79) + "\u2026";
+    for (const auto& [title, body] : std::vector<std::pair<std::string, std::string>>{
+             {"Ana", "Hola, ¿qué tal?"}, {"Ana", ""}, {"", "Hola"}, {"", ""}, {emoji_title, ""}}) {
+      auto balloon = made.icon->show_balloon(title, body);
+      EXPECT_TRUE(balloon) << title << " / " << body << ": " << balloon.error();
+    }
     EXPECT_EQ(made.tray.icon_count(), before + 1);
   }
   EXPECT_EQ(tray->icon_count(), before);
@@ -270,8 +276,8 @@ TEST(NotifyIcon, RefusedChangesFailAndLeaveTheIconAsItWas) {
       {"tooltip not UTF-8", [&] { return icon.set_tooltip("Qorva \xFF"); }},
       {"image without pixels", [&] { return icon.set_images({Image{}}); }},
       {"no image at all", [&] { return icon.set_images({}); }},
-      {"balloon without text", [&] { return icon.show_balloon("", ""); }},
       {"balloon not UTF-8", [&] { return icon.show_balloon("Ana", "\xC3"); }},
+      {"balloon title not UTF-8", [&] { return icon.show_balloon("\xC3", ""); }},
   };
   for (const auto& c : cases) {
     auto result = c.call();

@@ -3,10 +3,12 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "balloon_text.h"
 #include "icon_image.h"
 #include "shell/guarded.h"
 #include "shell/image_sizes.h"
@@ -20,8 +22,8 @@ constexpr UINT kCallbackMessage = WM_APP + 0x51;
 constexpr wchar_t kWindowClass[] = L"QorvaNotifyIcon";
 // The fields of NOTIFYICONDATAW less their terminating zero.
 constexpr std::size_t kTipUnits = 127;
-constexpr std::size_t kInfoTitleUnits = 63;
-constexpr std::size_t kInfoUnits = 255;
+static_assert(std::size(NOTIFYICONDATAW{}.szInfoTitle) == kBalloonHeadingUnits + 1);
+static_assert(std::size(NOTIFYICONDATAW{}.szInfo) == kBalloonTextUnits + 1);
 
 // At most max UTF-16 units; a surrogate pair the cut would split goes whole.
 std::wstring cut_units(std::wstring text, std::size_t max) {
@@ -349,17 +351,15 @@ Result<void> NotifyIcon::set_checked(std::string_view item_id, bool checked) {
 }
 
 Result<void> NotifyIcon::show_balloon(const std::string& title, const std::string& body) {
-  auto wide_title = widen(title);
-  auto wide_body = widen(body);
-  if (!wide_title || !wide_body) return fail("texto del aviso no válido (UTF-8)");
-  // An empty text would withdraw the balloon instead of showing one.
-  if (wide_body->empty()) std::swap(*wide_title, *wide_body);
-  if (wide_body->empty()) return fail("aviso sin texto");
+  auto fields = balloon_text(title, body);
+  if (!fields) return fail(fields.error());
   State& state = *state_;
   NOTIFYICONDATAW nid = state.data(NIF_INFO);
-  copy_field(nid.szInfoTitle, cut_units(std::move(*wide_title), kInfoTitleUnits));
-  copy_field(nid.szInfo, cut_units(std::move(*wide_body), kInfoUnits));
-  nid.dwInfoFlags = NIIF_NONE | NIIF_RESPECT_QUIET_TIME;
+  copy_field(nid.szInfoTitle, fields.value().heading);
+  copy_field(nid.szInfo, fields.value().text);
+  // Not NIIF_RESPECT_QUIET_TIME: it drops balloons during a new user's first hour,
+  // and the hint on the first close to the tray is shown once only.
+  nid.dwInfoFlags = NIIF_NONE;
   SetLastError(ERROR_SUCCESS);
   if (!Shell_NotifyIconW(NIM_MODIFY, &nid)) {
     return failure("el área de notificación no mostró el aviso");

@@ -31,7 +31,8 @@ class NotifyIcon final : public TrayIcon {
   // the taskbar is re-created).
   std::optional<bool> is_shown_by_host() const override { return true; }
 
-  // A balloon from the icon (on Windows 10 and later shown as a notification).
+  // A balloon from the icon (on Windows 10 and later shown as a notification), with
+  // the fields balloon_text makes of the texts; an empty text is shown as empty.
   Result<void> show_balloon(const std::string& title, const std::string& body);
 
   HWND window() const;
