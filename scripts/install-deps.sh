@@ -28,6 +28,8 @@ debs=(
   chromium
   # the Windows build, tested under Wine
   g++-mingw-w64-x86-64-posix wine wine64
+  # widl, which compiles our own declarations of the system notification API
+  mingw-w64-tools
 )
 # Node.js may come from elsewhere on the machine; take Debian's only when there is none.
 command -v node >/dev/null 2>&1 || debs+=(nodejs npm)
