@@ -1,7 +1,8 @@
 // The built program's whole start-up under Wine against the fake web view runtime,
 // found through its registration: the window and its web view, the connection page
 // served, the page's qv_app_info call answered, a call from another site refused,
-// the tray, and quitting from the tray with the geometry stored.
+// the tray, and quitting from the tray with the geometry stored and the Start-menu
+// shortcut made.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -14,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "com.h"
 #include "known_folder.h"
+#include "start_menu_shortcut.h"
 #include "support/child.h"
 #include "support/fake_runtime_registration.h"
 #include "wide.h"
@@ -130,6 +133,10 @@ TEST_F(ProgramOnFakeRuntime, StartsServesAnswersAndQuitsFromTheTray) {
   ASSERT_TRUE(data.has_value());
   std::error_code ignored;
   fs::remove(*data / ".window-state.json", ignored);
+  auto programs = programs_folder();
+  ASSERT_TRUE(programs.has_value());
+  const fs::path shortcut = *programs / L"Qorva Messenger.lnk";
+  fs::remove(shortcut, ignored);
   // After the connection page's own call: a call and a camera request from another
   // site, then the engine's process gone (the start page comes again, and calls again).
   std::ofstream(script_) << "message https://elsewhere.example/ https://elsewhere.example/\n"
@@ -181,6 +188,11 @@ TEST_F(ProgramOnFakeRuntime, StartsServesAnswersAndQuitsFromTheTray) {
   GetExitCodeProcess(process_.hProcess, &code);
   EXPECT_EQ(0u, code);
   EXPECT_TRUE(fs::exists(*data / ".window-state.json"));
+  // Made at start, off the UI thread, long before the quit.
+  ComScope com;
+  auto made = read_shortcut(shortcut);
+  ASSERT_TRUE(made.ok()) << made.error();
+  EXPECT_EQ(fs::path(made.value().program), fs::path(widen(QORVA_WINDOWS_EXE).value()));
   EXPECT_EQ(0u, count(R"({"failure":)")) << "the program misused the engine";
 }
 

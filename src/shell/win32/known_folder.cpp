@@ -30,6 +30,10 @@ std::optional<std::filesystem::path> downloads_folder() {
   return known_folder(FOLDERID_Downloads);
 }
 
+std::optional<std::filesystem::path> programs_folder() {
+  return known_folder(FOLDERID_Programs);
+}
+
 std::optional<std::filesystem::path> app_data_dir_for(const std::string& identifier) {
   auto base = roaming_app_data();
   auto name = widen(identifier);

@@ -1,4 +1,5 @@
-// The user's roaming application-data and downloads folders, from the known-folder API.
+// The user's roaming application-data, downloads and Start-menu Programs folders, from
+// the known-folder API.
 #pragma once
 
 #include <filesystem>
@@ -9,6 +10,7 @@ namespace qv::shell::win32 {
 
 std::optional<std::filesystem::path> roaming_app_data();
 std::optional<std::filesystem::path> downloads_folder();
+std::optional<std::filesystem::path> programs_folder();
 // The program's data folder: the identifier's folder in roaming application data.
 std::optional<std::filesystem::path> app_data_dir_for(const std::string& identifier);
 

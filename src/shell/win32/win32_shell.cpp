@@ -7,9 +7,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "com.h"
 #include "known_folder.h"
 #include "monitors.h"
 #include "shell/guarded.h"
+#include "start_menu_shortcut.h"
 #include "test_certificate.h"
 #include "wide.h"
 
@@ -65,6 +67,18 @@ Result<void> Win32Shell::start() {
   {
     auto id = widen(config_.identifier);
     if (id && !id->empty()) (void)SetCurrentProcessExplicitAppUserModelID(id->c_str());
+  }
+  // The shortcut that identity needs for toasts, off the UI thread: the shell's
+  // shortcut object and the disk would hold up the first window.
+  if (!config_.identifier.empty() && !config_.product_name.empty()) {
+    spawn([name = config_.product_name, id = config_.identifier] {
+      ComScope com;
+      if (auto made = ensure_start_menu_shortcut(name, id); !made) {
+        std::fprintf(stderr, "no se pudo preparar el acceso directo del menú Inicio: %s\n",
+                     made.error().c_str());
+        std::fflush(stderr);
+      }
+    });
   }
   auto settings = environment_settings();
   if (!settings) return fail(settings.error());
