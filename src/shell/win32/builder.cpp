@@ -1,6 +1,7 @@
 // Starting the Windows shell: what StepBuilder::run makes on Windows.
 #include "balloon_notifier.h"
 #include "executable_path.h"
+#include "fallback_notifier.h"
 #include "known_folder.h"
 #include "shell/registry_autostart.h"
 #include "shell/step_builder.h"
@@ -38,11 +39,14 @@ class Win32Platform final : public Platform {
                                                 const AutostartSettings& settings) override {
     return std::make_unique<Win32Autostart>(settings.app_name, settings.args);
   }
-  // Balloons of the tray icon, once the shell and its tray exist.
-  Result<std::unique_ptr<Notifier>> notifier(const ShellConfig&,
+  // The system's toasts for the process's application user model ID, balloons of
+  // the tray icon (once the shell and its tray exist) where toasts fail.
+  Result<std::unique_ptr<Notifier>> notifier(const ShellConfig& config,
                                              const NotificationSettings&) override {
-    return std::unique_ptr<Notifier>(std::make_unique<BalloonNotifier>(
-        [this]() { return shell_ != nullptr ? shell_->tray() : nullptr; }));
+    auto balloon = std::make_unique<BalloonNotifier>(
+        [this]() { return shell_ != nullptr ? shell_->tray() : nullptr; });
+    return std::unique_ptr<Notifier>(std::make_unique<FallbackNotifier>(
+        std::make_unique<ToastNotifier>(config.identifier), std::move(balloon)));
   }
   std::unique_ptr<LinkOpener> link_opener() override { return std::make_unique<ShellLinkOpener>(); }
   std::optional<std::filesystem::path> data_dir(const std::string& identifier) override {
