@@ -8,6 +8,7 @@
 #include <sddl.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +66,7 @@ const bool holder_registered = test::register_child("lock-holder", [](const auto
   const std::string& identifier = args.at(0);
   std::unique_ptr<SingleInstance> instance;
   auto outcome = SingleInstance::acquire(identifier, {}, instance);
+  if (!outcome) std::fprintf(stderr, "lock-holder: %s\n", outcome.error().c_str());
   if (!outcome || outcome.value() != Outcome::Primary) return kNotPrimary;
   Event done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   std::ofstream out(std::filesystem::path(wide(args.at(1))), std::ios::binary);
@@ -73,7 +75,10 @@ const bool holder_registered = test::register_child("lock-holder", [](const auto
     out << record(handoff).dump() << "\n" << std::flush;
     if (--left == 0) SetEvent(done.handle);
   });
-  if (!listening) return kNotListening;
+  if (!listening) {
+    std::fprintf(stderr, "lock-holder: %s\n", listening.error().c_str());
+    return kNotListening;
+  }
   Event ready(named_event(identifier, "ready"));
   SetEvent(ready.handle);
   WaitForSingleObject(done.handle, INFINITE);
@@ -118,9 +123,15 @@ int send_from_child(const std::string& identifier, const std::string& folder,
 }
 
 // Waits for a child's ready event; false when the child ended first.
-bool wait_ready(HANDLE ready, test::Child& child) {
+// Says how a child that never got ready ended, so that a failure names its cause.
+testing::AssertionResult wait_ready(HANDLE ready, test::Child& child) {
   HANDLE events[2] = {ready, child.handle()};
-  return WaitForMultipleObjects(2, events, FALSE, kWaitMs) == WAIT_OBJECT_0;
+  DWORD woke = WaitForMultipleObjects(2, events, FALSE, kWaitMs);
+  if (woke == WAIT_OBJECT_0) return testing::AssertionSuccess();
+  if (woke == WAIT_OBJECT_0 + 1) {
+    return testing::AssertionFailure() << "the child ended first, with code " << *child.wait(0);
+  }
+  return testing::AssertionFailure() << "the child was not ready in time";
 }
 
 std::filesystem::path temp_dir() {
