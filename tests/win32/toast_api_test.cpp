@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "support/vtable_slot.h"
 #include "toast_api.h"
 
 namespace qv::shell::win32 {
@@ -24,21 +25,7 @@ namespace {
 namespace dom = ABI::Windows::Data::Xml::Dom;
 namespace notifications = ABI::Windows::UI::Notifications;
 
-// On MinGW's C++ ABI a pointer to a virtual member function holds one more than the
-// method's byte offset in the vtable, and no this-adjustment for a single chain of
-// bases.
-template <class M>
-std::optional<std::size_t> vtable_slot(M method) {
-  struct Raw {
-    std::uintptr_t ptr;
-    std::ptrdiff_t adjust;
-  };
-  static_assert(sizeof(M) == sizeof(Raw));
-  Raw raw;
-  std::memcpy(&raw, &method, sizeof raw);
-  if ((raw.ptr & 1) == 0 || raw.adjust != 0) return std::nullopt;
-  return (raw.ptr - 1) / sizeof(void*);
-}
+using test::vtable_slot;
 
 std::string text_of(const GUID& id) {
   char out[40];
