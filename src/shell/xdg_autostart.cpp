@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -147,10 +148,23 @@ XdgAutostart::XdgAutostart(std::filesystem::path autostart_dir, std::string iden
       identifier_(std::move(identifier)),
       app_name_(std::move(app_name)),
       exe_(std::move(exe)),
-      args_(std::move(args)) {}
+      args_(std::move(args)),
+      entry_path_(dir_ / (identifier_ + ".desktop")) {}
 
 std::filesystem::path XdgAutostart::entry_path() const {
-  return dir_ / (identifier_ + ".desktop");
+  return entry_path_;
+}
+
+constexpr time_t kStillSeconds = 2;
+
+// Any write, rename over or change of the entry moves its change time, so a file
+// that matches in all of these still holds what was read from it.
+bool XdgAutostart::same_file(const Seen& seen, const struct stat& st) {
+  auto same = [](const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  };
+  return seen.dev == st.st_dev && seen.ino == st.st_ino && seen.size == st.st_size &&
+         same(seen.mtime, st.st_mtim) && same(seen.ctime, st.st_ctim);
 }
 
 std::string XdgAutostart::entry_text() const {
@@ -201,17 +215,28 @@ Result<void> XdgAutostart::disable() {
 
 Result<bool> XdgAutostart::is_enabled() {
   if (dir_.empty()) return false;
-  const auto path = entry_path();
+  const auto& path = entry_path_;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
+    seen_.reset();
     if (errno == ENOENT || errno == ENOTDIR) return false;
     return fail("no se pudo leer " + path.string() + ": " + os_error(errno));
   }
+  if (seen_ && same_file(*seen_, st)) return seen_->enabled;
+  seen_.reset();
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
   if (!S_ISREG(st.st_mode)) return fail("no se pudo leer " + path.string() + ": no es un archivo");
   std::ifstream in(path, std::ios::binary);
   if (!in) return fail("no se pudo leer " + path.string() + ": " + os_error(errno));
   bool disabled = disabled_mark(in);
   if (in.bad()) return fail("no se pudo leer " + path.string());
+  // File times move in coarse steps (a clock tick, or seconds on some file systems):
+  // an entry changed within the last seconds could change again without moving them,
+  // so it is read again until it has been still for longer than any step.
+  if (now.tv_sec - st.st_ctim.tv_sec > kStillSeconds) {
+    seen_ = Seen{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, !disabled};
+  }
   return !disabled;
 }
 

@@ -2,7 +2,10 @@
 // $XDG_CONFIG_HOME/autostart/<identifier>.desktop.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,11 +28,26 @@ class XdgAutostart final : public AutostartRegistrar {
   std::string entry_text() const;
 
  private:
+  // The last answer read from the entry, and the file it was read from: the
+  // application info asks on every call, and reading the entry each time cost more
+  // than the rest of the call.
+  struct Seen {
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    timespec mtime;
+    timespec ctime;
+    bool enabled;
+  };
+  static bool same_file(const Seen& seen, const struct stat& st);
+
   std::filesystem::path dir_;
   std::string identifier_;
   std::string app_name_;
   std::filesystem::path exe_;
   std::vector<std::string> args_;
+  std::filesystem::path entry_path_;
+  std::optional<Seen> seen_;
 };
 
 // Desktop Entry escaping of one Exec argument: quoted, with `"`, `` ` ``, `$` and

@@ -305,6 +305,32 @@ TEST(XdgAutostart, DisabledMarks) {
   }
 }
 
+// The answer is kept between calls; an edit from outside that keeps the file, its size
+// and (file times being coarse) its times must still be seen.
+TEST(XdgAutostart, AnEntryEditedInPlaceAtTheSameSizeIsReadAgain) {
+  TempDir dir;
+  auto r = registrar(dir.path());
+  const std::string clean = r.entry_text();
+  auto rewrite_in_place = [&](const std::string& text) {
+    std::ofstream out(r.entry_path(), std::ios::binary | std::ios::trunc);
+    out << text;
+  };
+  rewrite_in_place(clean + "Hidden=true\n");
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(r.is_enabled().value_or(true), false);
+    rewrite_in_place(clean + "Hidden=nope\n");
+    EXPECT_EQ(r.is_enabled().value_or(false), true);
+    rewrite_in_place(clean + "Hidden=true\n");
+  }
+  // Replaced by a rename, and removed.
+  write_file(dir.path() / "new.desktop", clean);
+  std::filesystem::rename(dir.path() / "new.desktop", r.entry_path());
+  EXPECT_EQ(r.is_enabled().value_or(false), true);
+  std::filesystem::remove(r.entry_path());
+  EXPECT_EQ(r.is_enabled().value_or(true), false);
+}
+
 TEST(XdgAutostart, DisableRemovesTheEntry) {
   TempDir dir;
   auto r = registrar(dir.path() / "autostart");
