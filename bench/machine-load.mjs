@@ -31,10 +31,11 @@ export function loadMeter() {
   };
 }
 
-// "busy 41 % (own 8 %), load 6.2"
+// "busy 41 % (own 8 %), load 6.2"; without the own share when none was given.
 export function describeLoad(l) {
   const pct = (x) => (Number.isFinite(x) ? `${Math.round(100 * x)} %` : 'n/a');
-  return `busy ${pct(l.busy)} (own ${pct(l.own)}), load ${l.load.toFixed(1)}`;
+  const own = l.own > 0 ? ` (own ${pct(l.own)})` : '';
+  return `busy ${pct(l.busy)}${own}, load ${l.load.toFixed(1)}`;
 }
 
 // `count` processes that spin on a CPU each until stop(): a busy machine on demand.

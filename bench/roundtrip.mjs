@@ -13,6 +13,8 @@ const LABEL = 'main';
 const RUN = 'qv-bench-run';
 const DONE = 'qv-bench-done';
 export const PATHS = ['bridge', 'direct', 'refused', 'echo'];
+// The order of a round: the bridge's group right beside the echo's.
+const ORDER = ['bridge', 'echo', 'direct', 'refused'];
 
 // How one path makes a call and tells its reply is right.
 const CALLS = {
@@ -109,12 +111,12 @@ export async function clockStep(program) {
 }
 
 // Runs `rounds` rounds of one group of `n` calls of `kind` per path, the paths in
-// turn (in reverse order every other round, so none always goes first). Returns,
-// per path, the ms of each round's group.
+// turn (in reverse order every other round, so that neither of the bridge and the
+// echo always goes first). Returns, per path, the ms of each round's group.
 export async function rounds(program, { rounds: count, kind, n }, ms) {
   return program.evalIn(
     LABEL,
-    `const paths = ${JSON.stringify(PATHS)};
+    `const paths = ${JSON.stringify(ORDER)};
      const out = Object.fromEntries(paths.map((p) => [p, []]));
      for (let r = 0; r < ${count}; r++) {
        for (const p of r % 2 ? [...paths].reverse() : paths) {

@@ -488,7 +488,7 @@ function report(samples, rt, { whole, seconds, leftovers }) {
   const c = rt.connection;
   console.log('');
   console.log(`Command round trip in the main window: ${RT.rounds} rounds of one group of sequential calls per path, then`);
-  console.log(`${RT.flightRounds} rounds of ${RT.inFlight} calls in flight per path, the paths in turn (reversed every other round), after`);
+  console.log(`${RT.flightRounds} rounds of ${RT.inFlight} calls in flight per path, the paths in turn (bridge, echo, direct, refused, reversed every other round), after`);
   console.log(`${RT.warmUp} warm-up calls each; on the connection page (servers down, so that it stays), then on the web`);
   console.log('application\'s page. bridge: window.__QV_SHELL__.commands.invoke("qv_app_info") from the page world; direct:');
   console.log('the same call posted straight to the handler from the shell world (no page relay); refused: a command the');
@@ -526,7 +526,7 @@ function report(samples, rt, { whole, seconds, leftovers }) {
   console.log('');
   console.log(`Processes left running after the runs: ${leftovers.length ? leftovers.join(', ') : 'none'}`);
   console.log(
-    `Whole run: ${fixed(seconds, 0)} s; machine ${describeLoad(whole).replace(/ \(own [^)]*\)/, '')}` +
+    `Whole run: ${fixed(seconds, 0)} s; machine ${describeLoad(whole)}` +
       `${BUSY > 0 ? ` with ${BUSY} busy loops` : ''}; load average at the end ${os.loadavg().map((x) => x.toFixed(2)).join(' ')}.`,
   );
 }
