@@ -436,7 +436,7 @@ function report(samples, rt, { whole, seconds, leftovers }) {
 
   console.log('');
   console.log(`Start-up and memory: ${RUNS} pairs of runs after one discarded warm-up launch each; ${OURS} first in`);
-  console.log(`even pairs, ${MINI} first in odd ones. Both load the demo web application from its loopback servers`);
+  console.log(`pairs 1, 3, 5, ..., ${MINI} first in 2, 4, .... Both load the demo web application from its loopback servers`);
   console.log(`through the same proxy, both windows shown at a client size of ${WINDOW.width} x ${WINDOW.height} (the window manager`);
   console.log('sizes them). Every run has fresh HOME and XDG data/cache/config/runtime folders (cold profile and caches).');
   console.log(`${OURS} starts at its connection page, which probes ${PRIMARY} and leaves for its page;`);
@@ -462,14 +462,14 @@ function report(samples, rt, { whole, seconds, leftovers }) {
     table([
       ['', OURS, MINI, 'ratio', 'pairs', 'goal', 'met'],
       ["connection page's probe, median (ms)", fixed(median(a.probe), 0), '-', '', '', '', ''],
-      ...[spread('probe', 0)],
-      ["request for the web application's page (ms)", ...row('', 'page', 0, GOALS.page).slice(1)],
+      spread('probe', 0),
+      row("request for the web application's page (ms)", 'page', 0, GOALS.page),
       spread('page', 0),
-      ['its first contentful paint, median (ms)', ...row('', 'paint', 0).slice(1)],
+      row('its first contentful paint, median (ms)', 'paint', 0),
       spread('paint', 0),
-      ['total PSS once settled, median (MB)', ...row('', 'pss', 1, GOALS.pss).slice(1)],
+      row('total PSS once settled, median (MB)', 'pss', 1, GOALS.pss),
       spread('pss', 1),
-      ['each page once, median (MB)', ...row('', 'footprint', 1).slice(1)],
+      row('each page once, median (MB)', 'footprint', 1),
       spread('footprint', 1),
       ['  PSS by process, medians:', '', '', '', '', '', ''],
       ...kindRows,
@@ -488,12 +488,12 @@ function report(samples, rt, { whole, seconds, leftovers }) {
   const c = rt.connection;
   console.log('');
   console.log(`Command round trip in the main window: ${RT.rounds} rounds of one group of sequential calls per path, then`);
-  console.log(`${RT.flightRounds} rounds of ${RT.inFlight} calls in flight per path, the paths in turn (bridge, echo, direct, refused, reversed every other round), after`);
-  console.log(`${RT.warmUp} warm-up calls each; on the connection page (servers down, so that it stays), then on the web`);
-  console.log('application\'s page. bridge: window.__QV_SHELL__.commands.invoke("qv_app_info") from the page world; direct:');
-  console.log('the same call posted straight to the handler from the shell world (no page relay); refused: a command the');
-  console.log('access rules refuse, posted the same way (decoding and checks, no handler); echo: "echo:" + the text of the');
-  console.log('direct call, answered unchanged by the same handler.');
+  console.log(`${RT.flightRounds} rounds of ${RT.inFlight} calls in flight per path, the paths in turn (bridge, echo, direct, refused;`);
+  console.log(`reversed every other round), after ${RT.warmUp} warm-up calls each; on the connection page (servers down, so that`);
+  console.log('it stays), then on the web application\'s page. bridge: window.__QV_SHELL__.commands.invoke("qv_app_info")');
+  console.log('from the page world; direct: the same call posted straight to the handler from the shell world (no page');
+  console.log('relay); refused: a command the access rules refuse, posted the same way (decoding and checks, no handler);');
+  console.log('echo: "echo:" + the text of the direct call, answered unchanged by the same handler.');
   console.log(`performance.now() moves in steps of ${fixed(c.clockStep, 3)} ms there, too coarse for one call: a sample is the mean of`);
   console.log(`a group (about ${RT.groupClockSteps} clock steps, ${c.groupSize} calls on the connection page). The goal's ratio is the median over`);
   console.log('rounds of bridge / echo within a round, whose groups met the same load.');
