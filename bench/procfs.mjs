@@ -1,7 +1,8 @@
 // Process trees and their proportional memory, read from /proc.
 import fs from 'node:fs';
 
-// {pid, ppid, state, start, comm} of a process, or null once it is gone.
+// {pid, ppid, state, start, comm, ticks} of a process, or null once it is gone;
+// `ticks`: the CPU time it has used (user and system), in clock ticks.
 export function readStat(pid) {
   let text;
   try {
@@ -13,7 +14,7 @@ export function readStat(pid) {
   const close = text.lastIndexOf(')');
   const comm = text.slice(text.indexOf('(') + 1, close);
   const f = text.slice(close + 2).split(' ');
-  return { pid: Number(pid), comm, state: f[0], ppid: Number(f[1]), start: f[19] };
+  return { pid: Number(pid), comm, state: f[0], ppid: Number(f[1]), start: f[19], ticks: Number(f[11]) + Number(f[12]) };
 }
 
 function allProcesses() {
@@ -108,45 +109,72 @@ export function treePss(rootPid) {
 export function footprintKb(pids) {
   const frames = new Set();
   for (const pid of pids) {
-    let smaps;
-    let fd;
-    try {
-      smaps = fs.readFileSync(`/proc/${pid}/smaps`, 'utf8');
-      fd = fs.openSync(`/proc/${pid}/pagemap`, 'r');
-    } catch {
-      continue; // Went away meanwhile.
-    }
-    try {
-      let range = null;
-      for (const line of smaps.split('\n')) {
-        const head = /^([0-9a-f]+)-([0-9a-f]+) /.exec(line);
-        if (head) {
-          range = [parseInt(head[1], 16) / 4096, parseInt(head[2], 16) / 4096];
-          continue;
-        }
-        const rss = /^Rss:\s+(\d+) kB/.exec(line);
-        if (!rss || !range || rss[1] === '0') continue;
-        // One 64-bit entry per page: bit 63 present, bits 0-54 the frame number.
-        const pages = range[1] - range[0];
-        const buf = Buffer.alloc(pages * 8);
-        const got = fs.readSync(fd, buf, 0, buf.length, range[0] * 8);
-        const words = new Uint32Array(buf.buffer, buf.byteOffset, (got >> 3) * 2);
-        for (let i = 0; i < got >> 3; i++) {
-          const hi = words[2 * i + 1];
+    if (!pageFrames(pid, frames)) return null;
+  }
+  return (frames.size * PAGE) / 1024;
+}
+
+const PAGE = 4096;
+// Pagemap entries read at once: a mapping of many gigabytes is read in pieces.
+const CHUNK_PAGES = 16384;
+const chunk = Buffer.alloc(CHUNK_PAGES * 8);
+
+// Adds the frames of the present pages of `pid` to `frames`; false when the frame
+// numbers are hidden. A process that goes away meanwhile adds what was read.
+function pageFrames(pid, frames) {
+  let smaps;
+  let fd;
+  try {
+    smaps = fs.readFileSync(`/proc/${pid}/smaps`, 'utf8');
+    fd = fs.openSync(`/proc/${pid}/pagemap`, 'r');
+  } catch {
+    return true;
+  }
+  try {
+    let range = null;
+    for (const line of smaps.split('\n')) {
+      const head = /^([0-9a-f]+)-([0-9a-f]+) /.exec(line);
+      if (head) {
+        // Page numbers, exact as BigInt: [vsyscall] lies above 2^53.
+        range = [BigInt(`0x${head[1]}`) / 4096n, BigInt(`0x${head[2]}`) / 4096n];
+        continue;
+      }
+      const rss = /^Rss:\s+(\d+) kB/.exec(line);
+      if (!rss || !range) continue;
+      const [first, end] = range;
+      range = null;
+      if (rss[1] === '0') continue;
+      // One 64-bit entry per page: bit 63 present, bits 0-54 the frame number.
+      for (let at = first; at < end; ) {
+        const pages = Number(end - at < BigInt(CHUNK_PAGES) ? end - at : BigInt(CHUNK_PAGES));
+        const got = fs.readSync(fd, chunk, 0, pages * 8, at * 8n) >> 3;
+        if (got === 0) break;
+        for (let i = 0; i < got; i++) {
+          const hi = chunk.readUInt32LE(8 * i + 4);
           if (!(hi & 0x80000000)) continue;
-          const frame = (hi & 0x7fffff) * 4294967296 + words[2 * i];
-          if (frame === 0) return null; // frame numbers hidden from us
+          const frame = (hi & 0x7fffff) * 4294967296 + chunk.readUInt32LE(8 * i);
+          if (frame === 0) return false; // frame numbers hidden from us
           frames.add(frame);
         }
-        range = null;
+        at += BigInt(got);
       }
-    } catch {
-      // The process went away meanwhile; what was read counts.
-    } finally {
-      fs.closeSync(fd);
     }
+  } catch {
+    // The process went away meanwhile; what was read counts.
+  } finally {
+    fs.closeSync(fd);
   }
-  return (frames.size * 4096) / 1024;
+  return true;
+}
+
+// CPU time used by the processes `procs` (from treePss) so far, in clock ticks.
+export function treeTicks(procs) {
+  let ticks = 0;
+  for (const p of procs) {
+    const now = readStat(p.pid);
+    if (now !== null && now.start === p.start) ticks += now.ticks;
+  }
+  return ticks;
 }
 
 // True while the very process `p` (same pid, same start time) still runs.

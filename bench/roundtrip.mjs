@@ -1,77 +1,97 @@
-// Command round trip, measured by page script in the program's main window: the
-// bridge's qv_app_info from the page world, beside a bare echo through the same
-// script message handler from the shell's private world (where alone it exists).
+// Command round trip, measured by page script in the program's main window on the
+// web application's page: the bridge's qv_app_info from the page world, beside the
+// same call posted straight to the script message handler, a refused call and a
+// bare echo, all three from the shell's private world (where alone the handler is).
 //
-// Replies cannot be awaited inside a private-world evaluation, so every loop is
-// started without waiting and hands its figures to the page world as the string
-// detail of a DOM event, which a page-world evaluation awaits. Both contenders go
-// through that same path.
+// The paths take turns in small groups inside one page-world evaluation, so that
+// every group of the bridge meets the same load as the echo group beside it. A
+// private-world group is started from the page world by a DOM event, which a
+// listener of that world answers with another: replies to the handler cannot be
+// awaited inside a private-world evaluation, only in code it left running.
 
 const LABEL = 'main';
-let handoffs = 0;
+const RUN = 'qv-bench-run';
+const DONE = 'qv-bench-done';
+export const PATHS = ['bridge', 'direct', 'refused', 'echo'];
+// The order of a round: the bridge's group right beside the echo's.
+const ORDER = ['bridge', 'echo', 'direct', 'refused'];
 
-// The two contenders: how to make one call and how to tell its reply is right.
-export const PATHS = {
-  bridge: {
-    world: 'Eval',
-    setup: `const inv = window.__QV_SHELL__.commands.invoke;
-      const once = () => inv("qv_app_info", {});
-      const good = (r) => r !== null && typeof r === "object" && typeof r.version === "string";`,
-  },
-  // The real call posted straight to the handler: the bridge without its page relay.
-  direct: {
-    world: 'EvalPrivate',
-    setup: `const handler = window.webkit.messageHandlers.qv;
-      const msg = location.href + "\\n" + JSON.stringify({ id: 1, cmd: "qv_app_info", args: {} });
-      const once = () => handler.postMessage(msg);
-      const good = (r) => { const v = JSON.parse(r); return v.ok === true && typeof v.value.version === "string"; };`,
-  },
-  // A command the access rules refuse, posted the same way: decoding and the access
-  // check without any handler.
-  refused: {
-    world: 'EvalPrivate',
-    setup: `const handler = window.webkit.messageHandlers.qv;
-      const msg = location.href + "\\n" + JSON.stringify({ id: 1, cmd: "qv_bench_refused", args: {} });
-      const once = () => handler.postMessage(msg);
-      const good = (r) => JSON.parse(r).ok === false;`,
-  },
-  echo: {
-    world: 'EvalPrivate',
-    // The same text the bridge's relay sends, behind the echo prefix.
-    setup: `const handler = window.webkit.messageHandlers.qv;
-      const msg = "echo:" + location.href + "\\n" + JSON.stringify({ id: 1, cmd: "qv_app_info", args: {} });
-      const once = () => handler.postMessage(msg);
-      const good = (r) => r === msg;`,
-  },
+// How one path makes a call and tells its reply is right.
+const CALLS = {
+  bridge: `{
+    once: () => window.__QV_SHELL__.commands.invoke("qv_app_info", {}),
+    good: (r) => r !== null && typeof r === "object" && typeof r.version === "string",
+  }`,
+  // The real call without the page relay.
+  direct: `{
+    once: () => window.webkit.messageHandlers.qv.postMessage(
+      location.href + "\\n" + JSON.stringify({ id: 1, cmd: "qv_app_info", args: {} })),
+    good: (r) => { const v = JSON.parse(r); return v.ok === true && typeof v.value.version === "string"; },
+  }`,
+  // A command the access rules refuse: decoding and the access check, no handler.
+  refused: `{
+    once: () => window.webkit.messageHandlers.qv.postMessage(
+      location.href + "\\n" + JSON.stringify({ id: 1, cmd: "qv_bench_refused", args: {} })),
+    good: (r) => JSON.parse(r).ok === false,
+  }`,
+  // The text the relay sends for the bridge's call, behind the echo prefix, answered unchanged.
+  echo: `(() => {
+    const msg = "echo:" + location.href + "\\n" + JSON.stringify({ id: 1, cmd: "qv_app_info", args: {} });
+    return { once: () => window.webkit.messageHandlers.qv.postMessage(msg), good: (r) => r === msg };
+  })()`,
 };
 
-// Runs `body` (an async function body that may use `once` and `good`) in the world of
-// `path` and returns its value.
-export async function runIn(program, path, body, ms) {
-  const ev = JSON.stringify(`qv-bench-${process.pid}-${++handoffs}`);
-  await program.evalIn(
+// One group of a path: `n` calls one after another ("seq") or all at once
+// ("flight"); {ms: time to the last reply, bad: wrong replies}.
+const GROUP = `async function group(call, kind, n) {
+  const s = performance.now();
+  let bad = 0;
+  if (kind === "seq") {
+    for (let i = 0; i < n; i++) if (!call.good(await call.once())) bad++;
+  } else {
+    const all = await Promise.all(Array.from({ length: n }, () => call.once()));
+    bad = all.filter((r) => !call.good(r)).length;
+  }
+  return { ms: performance.now() - s, bad };
+}`;
+
+// Installs the group runners in both worlds; call once the page is the one to
+// measure on (a new document drops them).
+export async function install(program) {
+  await program.evalPrivate(
     LABEL,
-    `window[${ev}] = new Promise((resolve) =>
-       document.addEventListener(${ev}, (e) => resolve(e.detail), { once: true }));
+    `${GROUP}
+     const calls = { direct: ${CALLS.direct}, refused: ${CALLS.refused}, echo: ${CALLS.echo} };
+     document.addEventListener(${JSON.stringify(RUN)}, (e) => {
+       const { path, kind, n, seq } = JSON.parse(e.detail);
+       group(calls[path], kind, n)
+         .then((r) => ({ ok: true, ...r }), (err) => ({ ok: false, error: String(err) }))
+         .then((r) => document.dispatchEvent(new CustomEvent(${JSON.stringify(DONE)}, { detail: JSON.stringify({ seq, ...r }) })));
+     });
      return true;`,
   );
-  const { world, setup } = PATHS[path];
-  await program.call(
-    world,
-    'ss',
-    [
-      LABEL,
-      `(async () => { ${setup}
-         ${body} })()
-         .then((value) => ({ ok: true, value }), (e) => ({ ok: false, error: String(e) }))
-         .then((r) => document.dispatchEvent(new CustomEvent(${ev}, { detail: JSON.stringify(r) })));
-       return true;`,
-    ],
+  await program.evalIn(
+    LABEL,
+    `${GROUP}
+     const bridge = ${CALLS.bridge};
+     let seq = 0;
+     window.__qvBenchGroup = (path, kind, n) => {
+       if (path === "bridge") return group(bridge, kind, n);
+       const mine = ++seq;
+       return new Promise((resolve, reject) => {
+         const done = (e) => {
+           const r = JSON.parse(e.detail);
+           if (r.seq !== mine) return;
+           document.removeEventListener(${JSON.stringify(DONE)}, done);
+           if (r.ok) resolve(r);
+           else reject(new Error(path + ": " + r.error));
+         };
+         document.addEventListener(${JSON.stringify(DONE)}, done);
+         document.dispatchEvent(new CustomEvent(${JSON.stringify(RUN)}, { detail: JSON.stringify({ path, kind, n, seq: mine }) }));
+       });
+     };
+     return true;`,
   );
-  const detail = await program.evalIn(LABEL, `const d = await window[${ev}]; delete window[${ev}]; return d;`, ms);
-  const result = JSON.parse(detail);
-  if (!result.ok) throw new Error(`${path} loop failed: ${result.error}`);
-  return result.value;
 }
 
 // Smallest step of performance.now() in the page, in ms (engines coarsen it).
@@ -90,50 +110,22 @@ export async function clockStep(program) {
   );
 }
 
-// `calls` sequential calls; returns the total time in ms.
-export function warmUp(program, path, calls, ms) {
-  return runIn(
-    program,
-    path,
-    `const r = await once();
-     if (!good(r)) throw new Error("unexpected reply " + JSON.stringify(r));
-     const s = performance.now();
-     for (let i = 0; i < ${calls}; i++) await once();
-     return performance.now() - s;`,
-    ms,
-  );
-}
-
-// Sequential calls in `groups` groups of `size`: the mean latency of each group in ms.
-// With a coarse clock a group spans many clock steps, so its mean is still precise.
-export function sequential(program, path, groups, size, ms) {
-  return runIn(
-    program,
-    path,
-    `const out = [];
-     let bad = 0;
-     for (let g = 0; g < ${groups}; g++) {
-       const s = performance.now();
-       for (let i = 0; i < ${size}; i++) if (!good(await once())) bad++;
-       out.push((performance.now() - s) / ${size});
+// Runs `rounds` rounds of one group of `n` calls of `kind` per path, the paths in
+// turn (in reverse order every other round, so that neither of the bridge and the
+// echo always goes first). Returns, per path, the ms of each round's group.
+export async function rounds(program, { rounds: count, kind, n }, ms) {
+  return program.evalIn(
+    LABEL,
+    `const paths = ${JSON.stringify(ORDER)};
+     const out = Object.fromEntries(paths.map((p) => [p, []]));
+     for (let r = 0; r < ${count}; r++) {
+       for (const p of r % 2 ? [...paths].reverse() : paths) {
+         const g = await window.__qvBenchGroup(p, ${JSON.stringify(kind)}, ${n});
+         if (g.bad) throw new Error(p + ": " + g.bad + " unexpected replies");
+         out[p].push(g.ms);
+       }
      }
-     if (bad) throw new Error(bad + " unexpected replies");
      return out;`,
-    ms,
-  );
-}
-
-// `calls` calls in flight at once; returns the time until the last reply in ms.
-export function inFlight(program, path, calls, ms) {
-  return runIn(
-    program,
-    path,
-    `const s = performance.now();
-     const all = await Promise.all(Array.from({ length: ${calls} }, () => once()));
-     const took = performance.now() - s;
-     const bad = all.filter((r) => !good(r)).length;
-     if (bad) throw new Error(bad + " unexpected replies");
-     return took;`,
     ms,
   );
 }

@@ -79,7 +79,9 @@ function listen(server) {
   });
 }
 
-export async function startServers({ primaryHost, secondaryHost, dir }) {
+// `paintBeacon` (benchmarks only): the web application's page reports its first
+// contentful paint (POST /bench/paint), emitted as `paint` on `requests`.
+export async function startServers({ primaryHost, secondaryHost, dir, paintBeacon = false }) {
   const hosts = [primaryHost, secondaryHost].map((h) => String(h).toLowerCase());
   const [primary, secondary] = hosts;
   const { certPath, key, cert } = await makeCertificate(dir, hosts);
@@ -96,6 +98,7 @@ export async function startServers({ primaryHost, secondaryHost, dir }) {
   const modes = new Map(hosts.map((h) => [h, 'up']));
   const tunnels = new Set();
   const servers = [];
+  const beacon = paintBeacon ? `<script>\n${await readFile(path.join(APP_DIR, 'paint-beacon.js'), 'utf8')}</script>\n` : '';
 
   function handler(kind, host, port) {
     const origin = port === 443 ? `https://${host}` : `https://${host}:${port}`;
@@ -132,6 +135,23 @@ export async function startServers({ primaryHost, secondaryHost, dir }) {
         res.end();
         return;
       }
+      if (beacon && kind === 'app' && url.pathname === '/bench/paint' && req.method === 'POST') {
+        let text = '';
+        req.setEncoding('utf8');
+        req.on('data', (chunk) => {
+          text += chunk;
+        });
+        req.on('end', () => {
+          res.writeHead(204, { 'cache-control': 'no-store' });
+          res.end();
+          try {
+            requests.emit('paint', { host, ...JSON.parse(text) });
+          } catch {
+            // Not a report of the beacon's: nothing to tell.
+          }
+        });
+        return;
+      }
       const file = ROUTES[kind][url.pathname];
       if (!file || (req.method !== 'GET' && req.method !== 'HEAD')) {
         res.writeHead(404, { 'content-type': 'text/plain; charset=utf-8' });
@@ -141,6 +161,7 @@ export async function startServers({ primaryHost, secondaryHost, dir }) {
       const ext = path.extname(file);
       let body = await readFile(path.join(APP_DIR, file));
       if (ext === '.html' || ext === '.js' || ext === '.webmanifest') body = fill(body.toString('utf8'), vars);
+      if (beacon && kind === 'app' && file === 'index.html') body = body.replace('</body>', `${beacon}</body>`);
       const headers = { 'content-type': TYPES[ext], 'cache-control': 'no-store' };
       if (url.pathname === '/descargar') headers['content-disposition'] = 'attachment; filename="nota-de-qorva.txt"';
       if (CACHED.has(ext)) {
