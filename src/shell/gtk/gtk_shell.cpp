@@ -54,6 +54,7 @@ GtkShell::~GtkShell() {
   workers_.stop();
   trays_.clear();
   windows_.clear();
+  warm_.release();
   if (context_ != nullptr) g_object_unref(context_);
   if (loop_ != nullptr) g_main_loop_unref(loop_);
 }
@@ -67,6 +68,12 @@ Result<void> GtkShell::start() {
     g_object_unref(data_manager);
     return fail("no se pudo iniciar el motor web");
   }
+  // Before any web process starts, so that it is asked in Spanish from its first page.
+  prefer_spanish(context_);
+  // The engine starts a web process at a view's first load, and waits for the event
+  // loop before it sets it up: started here, it gets ready alongside the rest of
+  // start-up instead of after it (about 50 ms sooner to the first page).
+  warm_.start(context_);
 
 #if QORVA_TEST_HOOKS
   // Test builds only: reach the servers through a loopback proxy and accept the
@@ -96,8 +103,9 @@ Result<void> GtkShell::start() {
 
   dialogs_on_top_ = std::make_unique<DialogsOnTop>();
   register_local_scheme(context_, config_.local_pages);
-  enable_spell_checking(context_, config_.spelling_languages, user_locales_);
-  prefer_spanish(context_);
+  // The dictionaries take about 40 ms to load, and the event loop would start that
+  // much later: they load once the first page is up, before any page with a text field.
+  spelling_pending_ = true;
 
   save_downloads_in_user_folder(context_);
 
@@ -268,10 +276,16 @@ void GtkShell::exit_work() {
   // processes end: the process ends only after them, or after a few seconds at most.
   EngineExitWait engine;
   windows_.clear();
+  warm_.release();
   if (context_ != nullptr) g_object_unref(std::exchange(context_, nullptr));
   if (!engine.wait(std::chrono::seconds(5))) {
     g_warning("el motor web no terminó a tiempo; parte del perfil puede no haberse guardado");
   }
+}
+
+void GtkShell::first_load_finished() {
+  if (!std::exchange(spelling_pending_, false)) return;
+  enable_spell_checking(context_, config_.spelling_languages, user_locales_);
 }
 
 void GtkShell::window_event(GtkWebWindow&, WindowEvent& event) {
