@@ -70,9 +70,9 @@ Result<void> GtkShell::start() {
   }
   // Before any web process starts, so that it is asked in Spanish from its first page.
   prefer_spanish(context_);
-  // The engine starts a web process at a view's first load, and waits for the event
-  // loop before it sets it up: started here, it gets ready alongside the rest of
-  // start-up instead of after it (about 50 ms sooner to the first page).
+  // The engine starts a web process at a view's first load; started here, its own
+  // start overlaps the rest of start-up (10 to 15 ms sooner to the first page). It
+  // sets itself up only once the event loop runs, which is what the next step is for.
   warm_.start(context_);
 
 #if QORVA_TEST_HOOKS
@@ -103,8 +103,9 @@ Result<void> GtkShell::start() {
 
   dialogs_on_top_ = std::make_unique<DialogsOnTop>();
   register_local_scheme(context_, config_.local_pages);
-  // The dictionaries take about 40 ms to load, and the event loop would start that
-  // much later: they load once the first page is up, before any page with a text field.
+  // The dictionaries take about 40 ms to load, and the event loop, which the web
+  // process waits for, would start that much later: they load once the first page
+  // (the connection page, which has no text field) is up.
   spelling_pending_ = true;
 
   save_downloads_in_user_folder(context_);
