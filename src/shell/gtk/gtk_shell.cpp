@@ -72,7 +72,7 @@ Result<void> GtkShell::start() {
   prefer_spanish(context_);
   // The engine starts a web process at a view's first load; started here, its own
   // start overlaps the rest of start-up (10 to 15 ms sooner to the first page). It
-  // sets itself up only once the event loop runs, which is what the next step is for.
+  // sets itself up only once the event loop runs: see the dictionaries below.
   warm_.start(context_);
 
 #if QORVA_TEST_HOOKS
