@@ -54,6 +54,7 @@ GtkShell::~GtkShell() {
   workers_.stop();
   trays_.clear();
   windows_.clear();
+  warm_.release();
   if (context_ != nullptr) g_object_unref(context_);
   if (loop_ != nullptr) g_main_loop_unref(loop_);
 }
@@ -67,6 +68,12 @@ Result<void> GtkShell::start() {
     g_object_unref(data_manager);
     return fail("no se pudo iniciar el motor web");
   }
+  // Before any web process starts, so that it is asked in Spanish from its first page.
+  prefer_spanish(context_);
+  // The engine starts a web process at a view's first load; started here, its own
+  // start overlaps the rest of start-up (10 to 15 ms sooner to the first page). It
+  // sets itself up only once the event loop runs: see the dictionaries below.
+  warm_.start(context_);
 
 #if QORVA_TEST_HOOKS
   // Test builds only: reach the servers through a loopback proxy and accept the
@@ -96,8 +103,10 @@ Result<void> GtkShell::start() {
 
   dialogs_on_top_ = std::make_unique<DialogsOnTop>();
   register_local_scheme(context_, config_.local_pages);
-  enable_spell_checking(context_, config_.spelling_languages, user_locales_);
-  prefer_spanish(context_);
+  // The dictionaries take about 40 ms to load, and the event loop, which the web
+  // process waits for, would start that much later: they load once the first page
+  // (the connection page, which has no text field) is up.
+  spelling_pending_ = true;
 
   save_downloads_in_user_folder(context_);
 
@@ -268,10 +277,16 @@ void GtkShell::exit_work() {
   // processes end: the process ends only after them, or after a few seconds at most.
   EngineExitWait engine;
   windows_.clear();
+  warm_.release();
   if (context_ != nullptr) g_object_unref(std::exchange(context_, nullptr));
   if (!engine.wait(std::chrono::seconds(5))) {
     g_warning("el motor web no terminó a tiempo; parte del perfil puede no haberse guardado");
   }
+}
+
+void GtkShell::first_load_finished() {
+  if (!std::exchange(spelling_pending_, false)) return;
+  enable_spell_checking(context_, config_.spelling_languages, user_locales_);
 }
 
 void GtkShell::window_event(GtkWebWindow&, WindowEvent& event) {

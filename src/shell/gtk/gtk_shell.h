@@ -21,6 +21,7 @@
 #include "shell/platform_shell.h"
 #include "shell/shell.h"
 #include "shell/worker_pool.h"
+#include "warm_web_process.h"
 
 namespace qv::shell::gtk {
 
@@ -161,6 +162,8 @@ class GtkShell final : public PlatformShell {
   // From the windows.
   void window_event(GtkWebWindow& window, WindowEvent& event);
   void window_destroyed(GtkWebWindow& window);
+  // A window's first page has loaded: the start-up work that waited for it runs.
+  void first_load_finished();
   // Takes the calls from the windows' pages.
   const CommandBridge& bridge() const { return bridge_; }
 
@@ -171,6 +174,8 @@ class GtkShell final : public PlatformShell {
   std::string take_startup_id() { return std::exchange(startup_id_, {}); }
 
   WebKitWebContext* context() const { return context_; }
+  // The web process started ahead of the first window, until a view takes it.
+  WarmWebProcess& warm_web_process() { return warm_; }
   const ShellConfig& config() const { return config_; }
   // Test-hook observers (the control channel); empty in release builds.
   std::function<void(const std::string& label, const std::string& kind)> observe_event;
@@ -182,6 +187,7 @@ class GtkShell final : public PlatformShell {
   CommandBridge bridge_;  // after config_, whose access rules it reads
   WindowEventFn event_hook_;
   WebKitWebContext* context_ = nullptr;
+  WarmWebProcess warm_;  // before any window, after the context
   std::unique_ptr<DialogsOnTop> dialogs_on_top_;
   std::map<std::string, std::unique_ptr<GtkWebWindow>, std::less<>> windows_;
   std::map<std::string, std::unique_ptr<TrayIcon>, std::less<>> trays_;
@@ -199,6 +205,7 @@ class GtkShell final : public PlatformShell {
   std::atomic<bool> exiting_{false};
   std::string startup_id_;
   std::vector<std::string> user_locales_;
+  bool spelling_pending_ = false;
 };
 
 }  // namespace qv::shell::gtk

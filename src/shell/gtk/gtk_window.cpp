@@ -84,6 +84,11 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowOptions& options)
   if (related != nullptr) {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related->view_,
                                          "user-content-manager", content_, nullptr));
+  } else if (WebKitWebView* warm = shell.warm_web_process().view()) {
+    // The process started ahead of the first window.
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", warm,
+                                         "user-content-manager", content_, nullptr));
+    shell.warm_web_process().release();
   } else {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.context(),
                                          "user-content-manager", content_, nullptr));
@@ -564,6 +569,7 @@ void GtkWebWindow::load_finished(gpointer self) {
   auto* w = static_cast<GtkWebWindow*>(self);
   if (!w->first_load_done_) {
     w->first_load_done_ = true;
+    w->shell_.first_load_finished();
     auto early = std::move(w->early_scripts_);
     for (auto& [script, done] : early) (void)w->evaluate_script(script, std::move(done));
   }
