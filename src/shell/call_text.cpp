@@ -1,6 +1,8 @@
 #include "shell/call_text.h"
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace qv::shell {
 namespace {
@@ -8,7 +10,8 @@ namespace {
 using nlohmann::json;
 
 // The call object and its argument object hold an argument's value.
-constexpr int kCallFrame = 2;
+constexpr std::size_t kCallFrame = 2;
+constexpr std::size_t kMaxCallDepth = kMaxValueDepth + kCallFrame;
 
 std::optional<unsigned> hex4(std::string_view text, std::size_t at) {
   if (at + 4 > text.size()) return std::nullopt;
@@ -42,6 +45,103 @@ std::optional<unsigned> escape_at(std::string_view text, std::size_t at) {
   if (at + 1 >= text.size() || text[at] != '\\' || text[at + 1] != 'u') return std::nullopt;
   return hex4(text, at + 2);
 }
+
+// Builds the call's value from the parser's events as the parser's own builder
+// would, except that a container starting deeper than a call may nest is left out,
+// and so is everything inside it.
+class CallReader final : public nlohmann::json_sax<json> {
+ public:
+  explicit CallReader(CallText& read) : read_(read) {}
+
+  bool null() override { return add(nullptr); }
+  bool boolean(bool value) override { return add(value); }
+  bool number_integer(number_integer_t value) override { return add(value); }
+  bool number_unsigned(number_unsigned_t value) override { return add(value); }
+  bool number_float(number_float_t value, const string_t&) override { return add(value); }
+  bool string(string_t& value) override { return add(std::move(value)); }
+  bool binary(binary_t& value) override { return add(std::move(value)); }
+  bool start_object(std::size_t) override { return open(json::value_t::object); }
+  bool start_array(std::size_t) override { return open(json::value_t::array); }
+
+  bool key(string_t& name) override {
+    // Keys of the call object are at depth 1, those of its argument object at 2.
+    const std::size_t depth = open_.size();
+    if (depth == 1) call_key_is_args_ = name == "args";
+    if (depth == 2 && in_args_) arg_key_ = name;
+    key_ = std::move(name);
+    return true;
+  }
+
+  bool end_object() override {
+    // A member of the call object ends; if it was the argument object, so are they.
+    if (open_.size() == 2) in_args_ = false;
+    open_.pop_back();
+    return true;
+  }
+  bool end_array() override {
+    open_.pop_back();
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  bool open(json::value_t type) {
+    // depth containers hold this one: the text nests depth + 1 levels here.
+    const std::size_t depth = open_.size();
+    if (depth + 1 > kMaxCallDepth) {
+      if (in_args_ && depth >= kCallFrame) {
+        if (read_.too_deep_arg.empty()) read_.too_deep_arg = arg_key_;
+      } else {
+        read_.too_deep = true;
+      }
+      // Neither this container nor anything inside it is built; a member it would
+      // have been is gone, with any earlier value of that name.
+      json* parent = open_.back();
+      if (parent != nullptr && parent->is_object()) parent->erase(key_);
+      open_.push_back(nullptr);
+      return true;
+    }
+    if (depth == 1 && call_key_is_args_ && type == json::value_t::object) in_args_ = true;
+    open_.push_back(add_value(json(type)));
+    return true;
+  }
+
+  template <class Value>
+  bool add(Value&& value) {
+    add_value(json(std::forward<Value>(value)));
+    return true;
+  }
+
+  // Where the value now is; none inside a container left out.
+  json* add_value(json&& value) {
+    if (open_.empty()) {
+      read_.call = std::move(value);
+      return &read_.call;
+    }
+    json* parent = open_.back();
+    if (parent == nullptr) return nullptr;
+    if (parent->is_array()) {
+      parent->get_ref<json::array_t&>().push_back(std::move(value));
+      return &parent->get_ref<json::array_t&>().back();
+    }
+    json& member = (*parent)[std::move(key_)];
+    member = std::move(value);
+    return &member;
+  }
+
+  CallText& read_;
+  // The containers open now, outermost first; none for one left out.
+  std::vector<json*> open_;
+  std::string key_;  // of the member whose value comes next
+  // Which part of the call the parser is in: whether the last member name of the
+  // call object was "args", whether the argument object is open, the last argument name.
+  bool call_key_is_args_ = false;
+  bool in_args_ = false;
+  std::string arg_key_;
+};
 
 }  // namespace
 
@@ -82,44 +182,12 @@ std::string replace_lone_surrogates(std::string_view text) {
 
 CallText read_call_text(std::string_view raw) {
   CallText read;
-  // Which part of the call the parser is in: the last member name of the call
-  // object, whether the argument object is open, the last argument name.
-  std::string call_key;
-  bool in_args = false;
-  std::string arg_key;
-  const json::parser_callback_t guard = [&](int depth, json::parse_event_t event,
-                                            json& parsed) -> bool {
-    switch (event) {
-      case json::parse_event_t::key:
-        // Keys of the call object are at depth 1, those of its argument object at 2.
-        if (depth == 1) call_key = parsed.get<std::string>();
-        if (depth == 2 && in_args) arg_key = parsed.get<std::string>();
-        return true;
-      case json::parse_event_t::object_start:
-      case json::parse_event_t::array_start:
-        // depth containers hold this one: the text nests depth + 1 levels here.
-        if (depth + 1 > kMaxValueDepth + kCallFrame) {
-          if (in_args && depth >= kCallFrame) {
-            if (read.too_deep_arg.empty()) read.too_deep_arg = arg_key;
-          } else {
-            read.too_deep = true;
-          }
-          return false;  // not built, and neither is anything inside it
-        }
-        if (depth == 1 && call_key == "args" && event == json::parse_event_t::object_start) {
-          in_args = true;
-        }
-        return true;
-      case json::parse_event_t::object_end:
-        if (depth == 1) in_args = false;
-        return true;
-      default:
-        return true;
-    }
-  };
-  const std::string text = replace_lone_surrogates(raw);
-  read.call = json::parse(text, guard, false);
-  if (read.call.is_discarded()) read.call = nullptr;
+  CallReader reader(read);
+  // Only a \u escape can be a lone surrogate; a text without one is read as it is.
+  const bool parsed = raw.find("\\u") == std::string_view::npos
+                          ? json::sax_parse(raw, &reader)
+                          : json::sax_parse(replace_lone_surrogates(raw), &reader);
+  if (!parsed) read.call = nullptr;
   return read;
 }
 

@@ -1,5 +1,6 @@
 #include "shell/command_bridge.h"
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -25,11 +26,26 @@ std::string dumped(const nlohmann::ordered_json& value) {
 enum class IdPlace { last, first };
 std::string reply_text(std::string_view id, const Result<nlohmann::ordered_json>& result,
                        IdPlace place = IdPlace::last) {
-  std::string outcome = result.ok() ? R"("ok":true,"value":)" + dumped(result.value())
-                                    : R"("ok":false,"error":)" + dumped(result.error());
-  std::string id_member = R"("id":)" + std::string(id);
-  return place == IdPlace::first ? "{" + id_member + "," + outcome + "}"
-                                 : "{" + outcome + "," + id_member + "}";
+  constexpr std::string_view kId = R"("id":)";
+  const std::string outcome =
+      result.ok() ? dumped(result.value()) : dumped(nlohmann::ordered_json(result.error()));
+  std::string text;
+  text.reserve(outcome.size() + id.size() + 32);
+  text += '{';
+  if (place == IdPlace::first) {
+    text += kId;
+    text += id;
+    text += ',';
+  }
+  text += result.ok() ? R"("ok":true,"value":)" : R"("ok":false,"error":)";
+  text += outcome;
+  if (place == IdPlace::last) {
+    text += ',';
+    text += kId;
+    text += id;
+  }
+  text += '}';
+  return text;
 }
 
 // The one reply a call gets: the first that comes, or the bridge's own when the last
@@ -39,7 +55,9 @@ class PendingReply {
   PendingReply(std::string id, PageReplySender send) : id_(std::move(id)), send_(std::move(send)) {}
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
-  ~PendingReply() { send(reply_text(id_, fail(kUnanswered), IdPlace::first)); }
+  ~PendingReply() {
+    if (!done_) send(reply_text(id_, fail(kUnanswered), IdPlace::first));
+  }
 
   const std::string& id() const { return id_; }
   void send(const std::string& text) {
@@ -56,7 +74,10 @@ class PendingReply {
 // The call's integer id as written; "null" for any other.
 std::string id_of(const nlohmann::json& call) {
   if (call.is_object()) {
-    if (auto id = call.find("id"); id != call.end() && id->is_number_integer()) return id->dump();
+    if (auto id = call.find("id"); id != call.end()) {
+      if (id->is_number_unsigned()) return std::to_string(id->get<std::uint64_t>());
+      if (id->is_number_integer()) return std::to_string(id->get<std::int64_t>());
+    }
   }
   return "null";
 }
@@ -81,8 +102,8 @@ void CommandBridge::receive(std::string_view frame, const Caller& caller,
 #endif
   // "<address>\n<call JSON>"; no URL holds a line break.
   auto newline = frame.find('\n');
-  std::string href =
-      newline == std::string_view::npos ? std::string() : std::string(frame.substr(0, newline));
+  std::string_view href =
+      newline == std::string_view::npos ? std::string_view() : frame.substr(0, newline);
   std::string_view text =
       newline == std::string_view::npos ? std::string_view() : frame.substr(newline + 1);
   const bool too_long = text.size() > kMaxCallTextBytes;
@@ -116,11 +137,12 @@ void CommandBridge::receive(std::string_view frame, const Caller& caller,
     return;
   }
   nlohmann::json& call = read.call;
-  if (read.too_deep || !call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
+  auto cmd = call.find("cmd");  // none in a value that is not an object
+  if (read.too_deep || cmd == call.end() || !cmd->is_string()) {
     reply(fail("llamada no válida"));
     return;
   }
-  std::string name = call["cmd"].get<std::string>();
+  std::string name = std::move(cmd->get_ref<std::string&>());
 
   // The caller is the window's top-level document. The relay also stamps the address
   // it saw; a call that crossed a navigation to another origin is refused.
