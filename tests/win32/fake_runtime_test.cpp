@@ -6,7 +6,6 @@
 #include <shlwapi.h>
 #include <webview_abi.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "fake_runtime/com_object.h"
 #include "support/fake_runtime_registration.h"
 #include "webview_loader.h"
 
@@ -24,30 +24,13 @@ using namespace qv::webview;
 
 // A handler of the shell's side: the generated interface, Invoke a function.
 template <class Interface, class... Args>
-class Handler final : public Interface {
+class Handler final : public qv::fake_runtime::Object<Interface> {
  public:
   explicit Handler(std::function<HRESULT(Args...)> body) : body_(std::move(body)) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == iid_of<Interface>()) {
-      *out = this;
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return body_(args...); }
 
  private:
-  ~Handler() = default;
   std::function<HRESULT(Args...)> body_;
-  std::atomic<ULONG> refs_{1};
 };
 
 template <class Interface, class... Args>
