@@ -8,7 +8,6 @@
 #include <shobjidl.h>
 
 #include <atomic>
-#include <cstdio>
 #include <exception>
 #include <random>
 
@@ -28,11 +27,10 @@ namespace {
 
 // "0x80070005, <the system's text>" (the text left out where the system has none).
 std::string hresult_text(HRESULT hr) {
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
+  std::string code = hresult_code(hr);
   std::string text = system_message(static_cast<std::uint32_t>(hr));
   if (text.rfind("error 0x", 0) == 0) return code;
-  return std::string(code) + ", " + text;
+  return code + ", " + text;
 }
 
 std::string shown(const std::filesystem::path& path) {

@@ -2,7 +2,6 @@
 
 #include <winstring.h>
 
-#include <cstdio>
 #include <string_view>
 #include <utility>
 
@@ -19,14 +18,8 @@ constexpr wchar_t kManagerClass[] = L"Windows.UI.Notifications.ToastNotification
 constexpr wchar_t kToastClass[] = L"Windows.UI.Notifications.ToastNotification";
 constexpr wchar_t kXmlDocumentClass[] = L"Windows.Data.Xml.Dom.XmlDocument";
 
-std::string code_of(HRESULT result) {
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
-  return code;
-}
-
 std::string failure(std::string_view what, HRESULT result) {
-  return std::string(what) + " (" + code_of(result) + ")";
+  return std::string(what) + " (" + hresult_code(result) + ")";
 }
 
 // What an activation answers on a system without the class: nothing a later try

@@ -1,11 +1,11 @@
 #include "webview_environment.h"
 
-#include <cstdio>
 #include <string>
 
 #include "com_handler.h"
 #include "shell/guarded.h"
 #include "webview_loader.h"
+#include "wide.h"
 
 namespace qv::shell::win32 {
 
@@ -61,9 +61,7 @@ void WebViewEnvironment::started(HRESULT result, webview::ICoreWebView2Environme
     state_ = State::Ready;
   } else {
     if (why.empty()) {
-      char code[16];
-      std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
-      why = std::string("el entorno no arrancó (") + code + ")";
+      why = "el entorno no arrancó (" + hresult_code(result) + ")";
     }
     state_ = State::Failed;
   }

@@ -48,4 +48,10 @@ std::string system_message(std::uint32_t code) {
   return fallback;
 }
 
+std::string hresult_code(long result) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+  return code;
+}
+
 }  // namespace qv::shell::win32

@@ -16,5 +16,7 @@ std::optional<std::string> narrow(std::wstring_view utf16);
 // The system's message for a Win32 error code, without the trailing line end;
 // "error 0x…" when the system has none.
 std::string system_message(std::uint32_t code);
+// An HRESULT as the system's documentation writes it: "0x80070005".
+std::string hresult_code(long result);
 
 }  // namespace qv::shell::win32
