@@ -81,14 +81,13 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowOptions& options)
   GtkWebWindow* related = options.related_to.empty()
                               ? nullptr
                               : static_cast<GtkWebWindow*>(shell.find_window(options.related_to));
-  if (related != nullptr) {
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related->view_,
+  // A view shares the process of the window it is related to; the first window takes
+  // the one started ahead of it.
+  WebKitWebView* share = related != nullptr ? related->view_ : shell.warm_web_process().view();
+  if (share != nullptr) {
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", share,
                                          "user-content-manager", content_, nullptr));
-  } else if (WebKitWebView* warm = shell.warm_web_process().view()) {
-    // The process started ahead of the first window.
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", warm,
-                                         "user-content-manager", content_, nullptr));
-    shell.warm_web_process().release();
+    if (share == shell.warm_web_process().view()) shell.warm_web_process().release();
   } else {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.context(),
                                          "user-content-manager", content_, nullptr));
