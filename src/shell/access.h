@@ -13,6 +13,9 @@
 
 namespace qv::shell {
 
+// The command whose rules say which pages may hand links to the user's browser.
+inline constexpr const char* kOpenLinksCommand = "qv_open_external";
+
 // One source file of rules, as compiled in from access/ (JSON text).
 struct AccessSource {
   std::string name;  // file name, for failure texts

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "check.h"
-#include "shell/registry_autostart.h"
+#include "shell/win32/autostart/registry_autostart.h"
 #include "support/memory_registry.h"
 
 namespace {

@@ -9,7 +9,7 @@ import { LOCAL_ORIGIN, ROOT, launchBrowser } from "./support/browser.mjs";
 
 const MAX_BYTES = 4 * 1024 * 1024;
 const PAGE_API = readFileSync(join(ROOT, "src", "shell", "page_api.js"), "utf8");
-const RELAY = readFileSync(join(ROOT, "src", "shell", "win32", "relay.js"), "utf8").replace(
+const RELAY = readFileSync(join(ROOT, "src", "shell", "win32", "webview", "relay.js"), "utf8").replace(
   "__QV_MAX_CALL_TEXT_BYTES__",
   String(MAX_BYTES),
 );

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/registry.h"
+#include "shell/win32/autostart/registry.h"
 
 namespace qv::test {
 

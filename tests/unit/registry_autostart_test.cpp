@@ -1,4 +1,4 @@
-#include "shell/registry_autostart.h"
+#include "shell/win32/autostart/registry_autostart.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/win32/toast_xml.h"
+#include "shell/win32/notifications/toast_xml.h"
 
 namespace qv::shell::win32 {
 namespace {

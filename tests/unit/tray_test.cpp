@@ -2,7 +2,7 @@
 
 #include "app_settings.h"
 #include "commands.h"
-#include "shell/pixmap.h"
+#include "shell/linux/pixmap.h"
 #include "support/fake_shell.h"
 #include "tray.h"
 

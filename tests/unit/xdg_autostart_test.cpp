@@ -1,4 +1,4 @@
-#include "shell/xdg_autostart.h"
+#include "shell/linux/xdg_autostart.h"
 
 #include <gio/gdesktopappinfo.h>
 #include <sys/stat.h>

@@ -8,9 +8,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "known_folder.h"
 #include "markers.h"
+#include "shell/app_data_dir.h"
 #include "shell/atomic_file.h"
+#include "shell/win32/os/known_folder.h"
 
 namespace qv::shell::win32 {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "balloon_text.h"
+#include "shell/win32/notifications/balloon_text.h"
 
 namespace qv::shell::win32 {
 namespace {

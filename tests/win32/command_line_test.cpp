@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "executable_path.h"
 #include "shell/command_line.h"
+#include "shell/win32/os/executable_path.h"
 #include "support/child.h"
 
 namespace qv::shell {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "attention.h"
-#include "monitors.h"
+#include "shell/win32/attention.h"
+#include "shell/win32/monitors.h"
 
 namespace qv::shell::win32 {
 namespace {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "fake_runtime/com_object.h"
+#include "shell/win32/webview/loader.h"
 #include "support/fake_runtime_registration.h"
-#include "webview_loader.h"
 
 namespace {
 

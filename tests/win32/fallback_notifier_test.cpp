@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "com.h"
-#include "fallback_notifier.h"
+#include "shell/win32/notifications/notifier.h"
+#include "shell/win32/notifications/toast_notifier.h"
+#include "shell/win32/os/com.h"
 #include "support/counted_activation.h"
-#include "toast_notifier.h"
 
 namespace qv::shell::win32 {
 namespace {

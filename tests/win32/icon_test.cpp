@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "icon_image.h"
 #include "lib/resources.h"
 #include "shell/codec.h"
 #include "shell/program_icon.h"
+#include "shell/win32/icon_image.h"
 
 namespace qv::shell::win32 {
 namespace {

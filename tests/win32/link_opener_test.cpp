@@ -8,10 +8,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "executable_path.h"
-#include "shell_link_opener.h"
+#include "shell/win32/link_opener.h"
+#include "shell/win32/os/executable_path.h"
+#include "shell/win32/os/wide.h"
 #include "support/child.h"
-#include "wide.h"
 
 namespace qv::shell::win32 {
 namespace {

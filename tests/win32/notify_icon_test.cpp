@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "notify_icon.h"
 #include "shell/shell.h"
+#include "shell/win32/tray/tray_icon.h"
 
 namespace qv::shell::win32 {
 namespace {

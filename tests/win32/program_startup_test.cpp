@@ -15,12 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "com.h"
-#include "known_folder.h"
-#include "start_menu_shortcut.h"
+#include "shell/app_data_dir.h"
+#include "shell/win32/notifications/start_menu_shortcut.h"
+#include "shell/win32/os/com.h"
+#include "shell/win32/os/known_folder.h"
+#include "shell/win32/os/wide.h"
 #include "support/child.h"
 #include "support/fake_runtime_registration.h"
-#include "wide.h"
 
 namespace qv::shell::win32 {
 namespace {

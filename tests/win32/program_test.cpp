@@ -9,9 +9,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "known_folder.h"
+#include "shell/app_data_dir.h"
+#include "shell/win32/os/known_folder.h"
+#include "shell/win32/os/wide.h"
 #include "support/child.h"
-#include "wide.h"
 
 namespace qv::shell::win32 {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/registry_autostart.h"
-#include "wide.h"
-#include "win32_registry.h"
+#include "shell/win32/autostart/registry_autostart.h"
+#include "shell/win32/autostart/system_registry.h"
+#include "shell/win32/os/wide.h"
 
 namespace qv::shell::win32 {
 namespace {

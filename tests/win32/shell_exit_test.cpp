@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "shell/shell.h"
+#include "shell/win32/win32_shell.h"
 #include "support/child.h"
-#include "win32_shell.h"
 
 namespace qv::shell::win32 {
 namespace {

@@ -18,8 +18,8 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/command_line.h"
+#include "shell/win32/os/wide.h"
 #include "support/child.h"
-#include "wide.h"
 
 namespace qv::shell::win32 {
 namespace {

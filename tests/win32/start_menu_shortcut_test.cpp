@@ -18,10 +18,10 @@
 #include <set>
 #include <string>
 
-#include "com.h"
-#include "executable_path.h"
-#include "known_folder.h"
-#include "start_menu_shortcut.h"
+#include "shell/win32/notifications/start_menu_shortcut.h"
+#include "shell/win32/os/com.h"
+#include "shell/win32/os/executable_path.h"
+#include "shell/win32/os/known_folder.h"
 
 namespace qv::shell::win32 {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "com.h"
-#include "toast_xml.h"
+#include "shell/win32/notifications/toast_xml.h"
+#include "shell/win32/os/com.h"
 
 namespace qv::shell::win32 {
 namespace {

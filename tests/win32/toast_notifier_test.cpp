@@ -9,9 +9,9 @@
 #include <regex>
 #include <string>
 
-#include "com.h"
+#include "shell/win32/notifications/toast_notifier.h"
+#include "shell/win32/os/com.h"
 #include "support/counted_activation.h"
-#include "toast_notifier.h"
 
 namespace qv::shell::win32 {
 namespace {

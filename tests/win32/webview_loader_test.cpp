@@ -2,7 +2,7 @@
 // environment, the stable channel's registrations in this Wine prefix (arranged with
 // plain registry calls, removed afterwards) and the stand-in client DLL
 // (support/fake_client), which records what the loader hands its entry point.
-#include "webview_loader.h"
+#include "shell/win32/webview/loader.h"
 
 #include <windows.h>
 
@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "executable_path.h"
+#include "shell/win32/os/executable_path.h"
+#include "shell/win32/os/wide.h"
 #include "support/fake_client.h"
-#include "wide.h"
 
 namespace qv::shell::win32 {
 namespace {

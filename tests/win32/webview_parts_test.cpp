@@ -8,14 +8,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "co_string.h"
-#include "com_handler.h"
-#include "document_script.h"
-#include "environment_options.h"
-#include "key_names.h"
-#include "local_resource.h"
-#include "page_rules.h"
-#include "test_certificate.h"
+#include "shell/win32/os/co_string.h"
+#include "shell/win32/os/com_handler.h"
+#include "shell/win32/webview/document_script.h"
+#include "shell/win32/webview/environment_options.h"
+#include "shell/win32/webview/key_names.h"
+#include "shell/win32/webview/local_scheme.h"
+#include "shell/win32/webview/page_rules.h"
+#include "shell/win32/webview/test_certificate.h"
 
 namespace qv::shell::win32 {
 namespace {
@@ -158,7 +158,7 @@ TEST(DocumentScript, IsInertOutsideTheTopFrameAndKeepsItsPartsInOrder) {
 
 TEST(DocumentScript, ShipsThePageInterfaceAndThisEnginesRelay) {
   EXPECT_NE(shipped_script("shell/page_api.js").find("__QV_SHELL__"), std::string::npos);
-  std::string relay = shipped_script("shell/win32_relay.js");
+  std::string relay = shipped_script("shell/relay.js");
   EXPECT_NE(relay.find("chrome.webview"), std::string::npos);
   EXPECT_NE(relay.find("location.href + \"\\n\" + detail"), std::string::npos);
 }

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "co_string.h"
-#include "com_handler.h"
 #include "shell/shell.h"
+#include "shell/win32/os/co_string.h"
+#include "shell/win32/os/com_handler.h"
+#include "shell/win32/os/wide.h"
+#include "shell/win32/webview/web_window.h"
 #include "support/fake_client.h"
 #include "webview_abi.h"
-#include "webview_window.h"
-#include "wide.h"
 
 namespace qv::shell::win32 {
 namespace {
@@ -113,7 +113,7 @@ TEST_F(RuntimeFolder, WindowsAreNativeAtOnceAndShareOneEnvironmentStartedWithOur
     check(shell.find_window("main") == w, "find_window");
     check(!shell.create_window(main_options()), "a second window with the same label");
 
-    auto* own = dynamic_cast<WebViewWindow*>(w);
+    auto* own = dynamic_cast<WebWindow*>(w);
     check(own != nullptr && IsWindow(own->hwnd()), "native window");
     wchar_t title[64] = {};
     if (own != nullptr) GetWindowTextW(own->hwnd(), title, 64);
@@ -142,7 +142,7 @@ TEST_F(RuntimeFolder, WindowsAreNativeAtOnceAndShareOneEnvironmentStartedWithOur
                     Image{48, 48, std::vector<std::uint8_t>(48 * 48 * 4, 0xff)}};
     auto toast = shell.create_window(second);
     check(static_cast<bool>(toast), "second window");
-    auto* toast_window = toast ? dynamic_cast<WebViewWindow*>(toast.value()) : nullptr;
+    auto* toast_window = toast ? dynamic_cast<WebWindow*>(toast.value()) : nullptr;
     check(toast_window != nullptr &&
               SendMessageW(toast_window->hwnd(), WM_GETICON, ICON_BIG, 0) != 0 &&
               SendMessageW(toast_window->hwnd(), WM_GETICON, ICON_SMALL, 0) != 0,

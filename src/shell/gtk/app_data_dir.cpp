@@ -1,8 +1,8 @@
-#include "app_data_dir.h"
+#include "shell/app_data_dir.h"
 
 #include <glib.h>
 
-namespace qv::shell::gtk {
+namespace qv::shell {
 
 std::optional<std::filesystem::path> app_data_dir_for(const std::string& identifier) {
   const char* base = g_get_user_data_dir();
@@ -10,4 +10,4 @@ std::optional<std::filesystem::path> app_data_dir_for(const std::string& identif
   return std::filesystem::path(base) / identifier;
 }
 
-}  // namespace qv::shell::gtk
+}  // namespace qv::shell

@@ -2,18 +2,18 @@
 #include <gdk/gdkx.h>
 #include <unistd.h>
 
-#include "app_data_dir.h"
-#include "dbus_notifier.h"
-#include "gio_link_opener.h"
-#include "gtk_shell.h"
+#include "shell/app_data_dir.h"
+#include "shell/gtk/gtk_shell.h"
+#include "shell/gtk/link_opener.h"
+#include "shell/gtk/notifier.h"
+#include "shell/gtk/ui_language.h"
+#include "shell/linux/xdg_autostart.h"
 #include "shell/step_builder.h"
-#include "shell/xdg_autostart.h"
-#include "ui_language.h"
 
 #include "config.h"
 
 #if QORVA_TEST_HOOKS
-#include "test_hooks.h"
+#include "shell/gtk/test_hooks.h"
 #endif
 
 namespace qv::shell {

@@ -1,4 +1,4 @@
-#include "dialog_stacking.h"
+#include "shell/gtk/dialog_stacking.h"
 
 #include <initializer_list>
 

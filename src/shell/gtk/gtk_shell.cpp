@@ -1,20 +1,20 @@
-#include "gtk_shell.h"
+#include "shell/gtk/gtk_shell.h"
 
 #include <glib-unix.h>
 
 #include <cmath>
 #include <cstdlib>
 
-#include "app_data_dir.h"
-#include "browser_profile.h"
-#include "dialog_stacking.h"
-#include "downloads.h"
-#include "icon_list.h"
-#include "local_scheme.h"
+#include "shell/app_data_dir.h"
+#include "shell/gtk/dialog_stacking.h"
+#include "shell/gtk/icon_list.h"
+#include "shell/gtk/tray/tray_icon.h"
+#include "shell/gtk/ui_language.h"
+#include "shell/gtk/webview/browser_profile.h"
+#include "shell/gtk/webview/downloads.h"
+#include "shell/gtk/webview/local_scheme.h"
+#include "shell/gtk/webview/spell_checking.h"
 #include "shell/guarded.h"
-#include "sni_tray.h"
-#include "spell_checking.h"
-#include "ui_language.h"
 
 #include "config.h"
 
@@ -134,8 +134,8 @@ Result<Window*> GtkShell::create_window(const WindowOptions& options) {
   if (windows_.count(options.label) != 0) {
     return fail("ya existe una ventana con la etiqueta " + options.label);
   }
-  auto window = std::make_unique<GtkWebWindow>(*this, options);
-  GtkWebWindow* raw = window.get();
+  auto window = std::make_unique<WebWindow>(*this, options);
+  WebWindow* raw = window.get();
   windows_.emplace(options.label, std::move(window));
   if (auto* store = window_state()) store->on_created(*raw, monitors(), options.restore_geometry);
   if (options.visible) {
@@ -171,7 +171,7 @@ std::vector<Monitor> GtkShell::monitors() {
 }
 
 std::optional<Monitor> GtkShell::monitor_of(Window& window) {
-  auto& w = static_cast<GtkWebWindow&>(window);
+  auto& w = static_cast<WebWindow&>(window);
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(w.gtk_window()));
   GdkDisplay* display = gdk_display_get_default();
   if (gdk_window == nullptr || display == nullptr) return std::nullopt;
@@ -289,20 +289,20 @@ void GtkShell::first_load_finished() {
   enable_spell_checking(context_, config_.spelling_languages, user_locales_);
 }
 
-void GtkShell::window_event(GtkWebWindow&, WindowEvent& event) {
+void GtkShell::window_event(WebWindow&, WindowEvent& event) {
   if (event_hook_) event_hook_(*this, event);
 }
 
-void GtkShell::window_destroyed(GtkWebWindow& window) {
+void GtkShell::window_destroyed(WebWindow& window) {
   auto it = windows_.find(window.label());
   if (it == windows_.end()) return;
   if (auto* store = window_state()) store->on_destroyed(window);
   // The GTK widget is gone; free our side once the signal emission has finished.
-  GtkWebWindow* raw = it->second.release();
+  WebWindow* raw = it->second.release();
   windows_.erase(it);
   g_idle_add(
       [](gpointer data) -> gboolean {
-        delete static_cast<GtkWebWindow*>(data);
+        delete static_cast<WebWindow*>(data);
         return G_SOURCE_REMOVE;
       },
       raw);

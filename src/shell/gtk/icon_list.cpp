@@ -1,4 +1,4 @@
-#include "icon_list.h"
+#include "shell/gtk/icon_list.h"
 
 namespace qv::shell::gtk {
 namespace {

@@ -1,4 +1,4 @@
-#include "test_hooks.h"
+#include "shell/gtk/test_hooks.h"
 
 #include <nlohmann/json.hpp>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "gtk_shell.h"
+#include "shell/gtk/gtk_shell.h"
 #include "shell/guarded.h"
 
 namespace qv::shell::gtk {
@@ -33,7 +33,7 @@ constexpr const char* kXml = R"(<node>
 </node>)";
 
 std::string window_info(GtkShell& shell, const std::string& label) {
-  auto* w = static_cast<GtkWebWindow*>(shell.find_window(label));
+  auto* w = static_cast<WebWindow*>(shell.find_window(label));
   if (w == nullptr) return R"({"exists":false})";
   GtkWidget* widget = GTK_WIDGET(w->gtk_window());
   auto pos = w->outer_position();
@@ -148,7 +148,7 @@ void answer_call(TestHooks& hooks, const char* method, GVariant* params,
     const char* label = nullptr;
     const char* script = nullptr;
     g_variant_get(params, "(&s&s)", &label, &script);
-    auto* w = static_cast<GtkWebWindow*>(shell.find_window(label));
+    auto* w = static_cast<WebWindow*>(shell.find_window(label));
     if (w == nullptr) {
       answer->error("com.mirtalo.messenger.TestHooks.NoWindow", label);
       return;
@@ -207,7 +207,7 @@ void report_menu(const GValue* params, gpointer data) {
   GtkWidget* owner = gtk_menu_get_attach_widget(GTK_MENU(child));
   std::string label;
   for (Window* w : watch->shell->windows()) {
-    if (GTK_WIDGET(static_cast<GtkWebWindow*>(w)->web_view()) == owner) label = w->label();
+    if (GTK_WIDGET(static_cast<WebWindow*>(w)->web_view()) == owner) label = w->label();
   }
   if (label.empty()) return;
   int origin_x = 0, origin_y = 0;
@@ -281,7 +281,7 @@ TestHooks::TestHooks(GtkShell& shell) : shell_(shell) {
 void TestHooks::context_menu(WebKitWebView* view, const std::string& items) {
   if (bus_ == nullptr) return;
   for (Window* w : shell_.windows()) {
-    if (static_cast<GtkWebWindow*>(w)->web_view() != view) continue;
+    if (static_cast<WebWindow*>(w)->web_view() != view) continue;
     g_dbus_connection_emit_signal(bus_, nullptr, kPath, kName, "EngineMenu",
                                   g_variant_new("(ss)", w->label().c_str(), items.c_str()),
                                   nullptr);

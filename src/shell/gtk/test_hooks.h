@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "widget_census.h"
+#include "shell/gtk/widget_census.h"
 
 namespace qv::shell::gtk {
 

@@ -1,4 +1,4 @@
-#include "ui_language.h"
+#include "shell/gtk/ui_language.h"
 
 #include <clocale>
 #include <cstring>

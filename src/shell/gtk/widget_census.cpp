@@ -1,4 +1,4 @@
-#include "widget_census.h"
+#include "shell/gtk/widget_census.h"
 
 #include <utility>
 

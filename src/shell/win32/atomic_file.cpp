@@ -6,7 +6,7 @@
 #include <random>
 
 #include "shell/temp_files.h"
-#include "wide.h"
+#include "shell/win32/os/wide.h"
 
 namespace qv::shell {
 namespace {

@@ -1,6 +1,6 @@
-#include "attention.h"
+#include "shell/win32/attention.h"
 
-#include "wide.h"
+#include "shell/win32/os/wide.h"
 
 namespace qv::shell::win32 {
 

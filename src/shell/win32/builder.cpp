@@ -1,14 +1,15 @@
 // Starting the Windows shell: what StepBuilder::run makes on Windows.
-#include "balloon_notifier.h"
-#include "executable_path.h"
-#include "fallback_notifier.h"
-#include "known_folder.h"
-#include "shell/registry_autostart.h"
+#include "shell/app_data_dir.h"
 #include "shell/step_builder.h"
-#include "shell_link_opener.h"
-#include "wide.h"
-#include "win32_registry.h"
-#include "win32_shell.h"
+#include "shell/win32/autostart/registry_autostart.h"
+#include "shell/win32/autostart/system_registry.h"
+#include "shell/win32/link_opener.h"
+#include "shell/win32/notifications/balloon_notifier.h"
+#include "shell/win32/notifications/notifier.h"
+#include "shell/win32/os/executable_path.h"
+#include "shell/win32/os/known_folder.h"
+#include "shell/win32/os/wide.h"
+#include "shell/win32/win32_shell.h"
 
 namespace qv::shell {
 namespace win32 {

@@ -5,8 +5,8 @@
 
 #include <wincodec.h>
 
-#include "com.h"
-#include "wide.h"
+#include "shell/win32/os/com.h"
+#include "shell/win32/os/wide.h"
 
 namespace qv::shell {
 namespace {

@@ -1,6 +1,6 @@
-#include "icon_image.h"
+#include "shell/win32/icon_image.h"
 
-#include "wide.h"
+#include "shell/win32/os/wide.h"
 
 namespace qv::shell::win32 {
 namespace {

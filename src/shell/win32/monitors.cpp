@@ -1,4 +1,4 @@
-#include "monitors.h"
+#include "shell/win32/monitors.h"
 
 #include <shellscalingapi.h>
 

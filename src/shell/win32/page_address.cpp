@@ -6,8 +6,8 @@
 
 #include <urlmon.h>
 
-#include "com.h"
-#include "wide.h"
+#include "shell/win32/os/com.h"
+#include "shell/win32/os/wide.h"
 
 namespace qv::shell {
 namespace {

@@ -1,6 +1,6 @@
 #include "shell/program_icon.h"
 
-#include "icon_image.h"
+#include "shell/win32/icon_image.h"
 
 namespace qv::shell {
 

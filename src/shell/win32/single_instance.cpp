@@ -18,7 +18,7 @@
 #include <utility>
 
 #include "shell/guarded.h"
-#include "wide.h"
+#include "shell/win32/os/wide.h"
 
 namespace qv::shell {
 namespace win32 {

@@ -1,4 +1,5 @@
-#include "win32_shell.h"
+#include "shell/win32/win32_shell.h"
+#include "shell/app_data_dir.h"
 
 #include <shobjidl.h>
 
@@ -7,13 +8,13 @@
 #include <fstream>
 #include <iterator>
 
-#include "com.h"
-#include "known_folder.h"
-#include "monitors.h"
 #include "shell/guarded.h"
-#include "start_menu_shortcut.h"
-#include "test_certificate.h"
-#include "wide.h"
+#include "shell/win32/monitors.h"
+#include "shell/win32/notifications/start_menu_shortcut.h"
+#include "shell/win32/os/com.h"
+#include "shell/win32/os/known_folder.h"
+#include "shell/win32/os/wide.h"
+#include "shell/win32/webview/test_certificate.h"
 
 namespace qv::shell::win32 {
 namespace {
@@ -170,9 +171,9 @@ Result<Window*> Win32Shell::create_window(const WindowOptions& options) {
   }
   if (!environment_) return fail("el shell no ha arrancado");
   if (auto available = environment_->available(); !available) return fail(available.error());
-  auto window = std::make_unique<WebViewWindow>(*this, options);
+  auto window = std::make_unique<WebWindow>(*this, options);
   if (auto created = window->create_native(); !created) return fail(created.error());
-  WebViewWindow* raw = window.get();
+  WebWindow* raw = window.get();
   windows_.emplace(options.label, std::move(window));
   if (auto* store = window_state()) store->on_created(*raw, monitors(), options.restore_geometry);
   if (options.visible) {
@@ -193,12 +194,12 @@ void Win32Shell::window_event(WindowEvent& event) {
   if (event_hook_) event_hook_(*this, event);
 }
 
-void Win32Shell::window_destroyed(WebViewWindow& window) {
+void Win32Shell::window_destroyed(WebWindow& window) {
   auto it = windows_.find(window.label());
   if (it == windows_.end() || it->second.get() != &window) return;
   if (auto* store = window_state()) store->on_destroyed(window);
   // Called from the window's own procedure: freed once that has returned.
-  WebViewWindow* raw = it->second.release();
+  WebWindow* raw = it->second.release();
   windows_.erase(it);
   run_on_ui([raw] { delete raw; });
 }
@@ -220,7 +221,7 @@ std::vector<Monitor> Win32Shell::monitors() {
 }
 
 std::optional<Monitor> Win32Shell::monitor_of(Window& window) {
-  auto* own = dynamic_cast<WebViewWindow*>(&window);
+  auto* own = dynamic_cast<WebWindow*>(&window);
   if (own == nullptr || own->hwnd() == nullptr) return std::nullopt;
   return monitor_of_window(own->hwnd());
 }

@@ -9,12 +9,12 @@
 #include <optional>
 #include <string>
 
-#include "notify_icon.h"
 #include "shell/command_bridge.h"
 #include "shell/platform_shell.h"
+#include "shell/win32/tray/tray_icon.h"
+#include "shell/win32/webview/environment.h"
+#include "shell/win32/webview/web_window.h"
 #include "shell/worker_pool.h"
-#include "webview_environment.h"
-#include "webview_window.h"
 
 namespace qv::shell::win32 {
 
@@ -46,7 +46,7 @@ class Win32Shell final : public PlatformShell {
 
   // From the windows.
   void window_event(WindowEvent& event);
-  void window_destroyed(WebViewWindow& window);
+  void window_destroyed(WebWindow& window);
   const CommandBridge& bridge() const { return bridge_; }
   const ShellConfig& config() const { return config_; }
   WebViewEnvironment& environment() { return *environment_; }
@@ -62,7 +62,7 @@ class Win32Shell final : public PlatformShell {
   HRESULT com_ = E_FAIL;
   std::string test_certificate_;
   std::unique_ptr<WebViewEnvironment> environment_;
-  std::map<std::string, std::unique_ptr<WebViewWindow>, std::less<>> windows_;
+  std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
   DWORD ui_thread_ = 0;
   HWND messages_ = nullptr;
   std::unique_ptr<NotifyIcon> tray_;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <map>
 
-#include "executable_path.h"
 #include "shell/command_line.h"
-#include "wide.h"
+#include "shell/win32/os/executable_path.h"
+#include "shell/win32/os/wide.h"
 
 namespace qv::test {
 namespace {

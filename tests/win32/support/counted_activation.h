@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "toast_notifier.h"
+#include "shell/win32/notifications/toast_notifier.h"
 
 namespace qv::test {
 

@@ -1,0 +1,57 @@
+#include "shell/win32/os/wide.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+namespace qv::shell::win32 {
+
+std::optional<std::wstring> widen(std::string_view utf8) {
+  if (utf8.empty()) return std::wstring();
+  int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                              static_cast<int>(utf8.size()), nullptr, 0);
+  if (n <= 0) return std::nullopt;
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
+                      out.data(), n);
+  return out;
+}
+
+std::optional<std::string> narrow(std::wstring_view utf16) {
+  if (utf16.empty()) return std::string();
+  int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16.data(),
+                              static_cast<int>(utf16.size()), nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return std::nullopt;
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16.data(), static_cast<int>(utf16.size()),
+                      out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::string system_message(std::uint32_t code) {
+  wchar_t* buffer = nullptr;
+  DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::optional<std::string> text;
+  if (n > 0 && buffer != nullptr) {
+    std::wstring_view view(buffer, n);
+    while (!view.empty() && (view.back() == L'\n' || view.back() == L'\r' || view.back() == L' ')) {
+      view.remove_suffix(1);
+    }
+    text = narrow(view);
+  }
+  if (buffer != nullptr) LocalFree(buffer);
+  if (text && !text->empty()) return *text;
+  char fallback[32];
+  std::snprintf(fallback, sizeof fallback, "error 0x%08lx", static_cast<unsigned long>(code));
+  return fallback;
+}
+
+std::string hresult_code(long result) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+  return code;
+}
+
+}  // namespace qv::shell::win32

@@ -1,0 +1,32 @@
+#include "shell/win32/webview/document_script.h"
+
+#include "shell/call_text.h"
+#include "shell/scripts.h"
+
+namespace qv::shell::win32 {
+
+std::string document_script(std::string_view page_api, std::string_view relay,
+                            std::string_view page_script) {
+  std::string relay_text(relay);
+  constexpr std::string_view kLimit = "__QV_MAX_CALL_TEXT_BYTES__";
+  if (auto at = relay_text.find(kLimit); at != std::string::npos) {
+    relay_text.replace(at, kLimit.size(), std::to_string(kMaxCallTextBytes));
+  }
+  std::string out = "(function () {\nif (window !== window.top) return;\n";
+  for (std::string_view part : {page_api, std::string_view(relay_text), page_script}) {
+    if (part.empty()) continue;
+    out += part;
+    // A part that ends in a line comment or without its semicolon stays whole.
+    out += "\n;\n";
+  }
+  out += "})();\n";
+  return out;
+}
+
+std::string shipped_script(std::string_view name) {
+  auto bytes = scripts::find(name);
+  if (!bytes) return {};
+  return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+}
+
+}  // namespace qv::shell::win32
