@@ -1,4 +1,5 @@
 // Replacing a file so that a crash mid-write leaves the old or the new content.
+// Implemented by linux/atomic_file.cpp and win32/atomic_file.cpp.
 #pragma once
 
 #include <filesystem>

@@ -1,4 +1,5 @@
 // Decoders that need a platform library; each backend supplies them.
+// Implemented by gtk/codec.cpp and win32/codec.cpp.
 #pragma once
 
 #include <cstdint>

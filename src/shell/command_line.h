@@ -1,4 +1,5 @@
 // The command line as UTF-8 strings, program path first.
+// Implemented by gtk/command_line.cpp and win32/command_line.cpp.
 #pragma once
 
 #include <string>

@@ -1,4 +1,7 @@
 // The shell's facilities, as the program uses them.
+// Implemented on Linux by linux/xdg_autostart, gtk/notifier and gtk/link_opener; on
+// Windows by win32/autostart/registry_autostart, win32/notifications/notifier and
+// win32/link_opener.
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
 // A page address as the access check sees it, already parsed by the backend's URL parser.
+// The parser: gtk/page_address.cpp and win32/page_address.cpp.
 #pragma once
 
 #include <cstddef>

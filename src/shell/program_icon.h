@@ -1,4 +1,5 @@
 // The program's icon as RGBA images, the default icon of every window.
+// Implemented by gtk/program_icon.cpp and win32/program_icon.cpp.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // One instance of the program per user session: the first launch holds the lock and
 // takes hand-offs, a later one hands its arguments over to it and ends. Each backend
-// defines acquire and its own kind of instance.
+// defines acquire and its own kind of instance: gtk/single_instance.cpp,
+// win32/single_instance.cpp.
 #pragma once
 
 #include <functional>

@@ -1,4 +1,5 @@
 // A notification-area icon with an image, a tooltip and a menu.
+// Implemented by gtk/tray/tray_icon.cpp and win32/tray/tray_icon.cpp.
 #pragma once
 
 #include <functional>

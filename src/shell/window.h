@@ -1,4 +1,5 @@
 // A native window with one web view. Every operation runs on the UI thread.
+// Implemented by gtk/webview/web_window.cpp and win32/webview/web_window*.cpp.
 #pragma once
 
 #include <cstdint>
