@@ -1,9 +1,10 @@
 # The Windows Runtime notification API's declarations (Windows builds only).
 # Debian's mingw-w64 has neither their header nor any .idl file, so widl (package
-# mingw-w64-tools) compiles our own src/shell/win32/notifications/toast_api.idl, with the small
-# import files of src/shell/win32/notifications/idl standing in for the system's, into
+# mingw-w64-tools) compiles our own src/shell/win32/notifications/toast_api.idl, with
+# the small import files of its idl folder standing in for the system's, into
 # toast_api.h in the build tree. Targets get it, and the runtime's import library,
-# through the interface library qv_toast_api; notifications/toast_api_ids.cpp defines the IDs.
+# through the interface library qv_toast_api; notifications/toast_api_ids.cpp defines
+# the IDs.
 find_program(QV_WIDL NAMES x86_64-w64-mingw32-widl widl REQUIRED)
 
 set(QV_TOAST_API_IDL "${CMAKE_SOURCE_DIR}/src/shell/win32/notifications/toast_api.idl")
