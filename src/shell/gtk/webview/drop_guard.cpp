@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/guarded.h"
+#include "shell/page_address.h"
 #include "shell/scripts.h"
 
 namespace qv::shell::gtk {
@@ -32,7 +33,7 @@ gboolean refuse_file_pages(WebKitWebView*, WebKitPolicyDecision* decision,
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
-  if (uri == nullptr || g_ascii_strncasecmp(uri, "file:", 5) != 0) return FALSE;
+  if (uri == nullptr || !is_file_address(uri)) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
