@@ -49,4 +49,21 @@ struct PageAddress {
 // (GLib's GUri on Linux).
 std::optional<PageAddress> parse_page_address(std::string_view url);
 
+// Whether url begins with prefix (written in lower case) in any case of its letters,
+// as schemes are compared.
+constexpr bool starts_with_ascii_nocase(std::string_view url, std::string_view prefix) {
+  if (url.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = url[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+// A file of the computer, where no page may take its window.
+constexpr bool is_file_address(std::string_view url) {
+  return starts_with_ascii_nocase(url, "file:");
+}
+
 }  // namespace qv::shell

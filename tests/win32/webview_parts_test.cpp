@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "shell/page_address.h"
 #include "shell/win32/os/co_string.h"
 #include "shell/win32/os/com_handler.h"
 #include "shell/win32/webview/document_script.h"

@@ -9,17 +9,6 @@
 namespace qv::shell::gtk {
 namespace {
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                          WebKitPolicyDecisionType type, gpointer) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-  auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-  if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
-  if (webkit_response_policy_decision_is_mime_type_supported(response)) return FALSE;
-  // What the view cannot show is saved rather than dropped.
-  webkit_policy_decision_download(decision);
-  return TRUE;
-}
-
 void choose_destination(WebKitDownload* download, const char* suggested) {
   const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
   std::filesystem::path folder = dir != nullptr ? dir : g_get_home_dir();
@@ -50,8 +39,12 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
 
 }  // namespace
 
-void download_what_cannot_be_shown(WebKitWebView* view) {
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+bool download_what_cannot_be_shown(WebKitResponsePolicyDecision* response) {
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return false;
+  if (webkit_response_policy_decision_is_mime_type_supported(response)) return false;
+  // What the view cannot show is saved rather than dropped.
+  webkit_policy_decision_download(WEBKIT_POLICY_DECISION(response));
+  return true;
 }
 
 void save_downloads_in_user_folder(WebKitWebContext* context) {

@@ -7,7 +7,8 @@
 namespace qv::shell::gtk {
 
 // A main-frame answer the view cannot show becomes a download instead of nothing.
-void download_what_cannot_be_shown(WebKitWebView* view);
+// Whether it decided the answer (policy_decisions.cpp asks).
+bool download_what_cannot_be_shown(WebKitResponsePolicyDecision* response);
 
 // Every download of the context goes to the Downloads folder (the home folder
 // without one), never over an existing file.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/guarded.h"
+#include "shell/page_address.h"
 #include "shell/scripts.h"
 
 namespace qv::shell::gtk {
@@ -22,20 +23,6 @@ struct DropState {
   GdkDragContext* drag = nullptr;  // compared only: the drag the paths belong to
   std::vector<std::string> paths;
 };
-
-// No page of the web may take its window to a file, so a main-frame navigation to
-// one can only come from a drop.
-gboolean refuse_file_pages(WebKitWebView*, WebKitPolicyDecision* decision,
-                           WebKitPolicyDecisionType type, gpointer) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
-  if (uri == nullptr || g_ascii_strncasecmp(uri, "file:", 5) != 0) return FALSE;
-  webkit_policy_decision_ignore(decision);
-  return TRUE;
-}
 
 // The engine asks for the drag's data as it comes in; the files of a drag from
 // another program are kept for its drop. A drag that starts in this program (a
@@ -123,6 +110,18 @@ gboolean deliver_files(GtkWidget*, GdkDragContext* drag, gint x, gint y, guint t
 
 }  // namespace
 
+// No page of the web may take its window to a file, so a main-frame navigation to
+// one can only come from a drop.
+bool refuse_file_page(WebKitNavigationPolicyDecision* navigation) {
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+  if (uri == nullptr || !is_file_address(uri)) return false;
+  webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(navigation));
+  return true;
+}
+
 void guard_drops(WebKitUserContentManager* content, WebKitWebView* view, const char* world,
                  std::function<bool()> takes_files) {
   if (auto bytes = scripts::find("shell/drop_guard.js")) {
@@ -133,7 +132,6 @@ void guard_drops(WebKitUserContentManager* content, WebKitWebView* view, const c
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
   }
-  g_signal_connect(view, "decide-policy", G_CALLBACK(refuse_file_pages), nullptr);
   auto* state = new DropState{view, world, std::move(takes_files), nullptr, {}};
   g_signal_connect_data(
       view, "drag-data-received", G_CALLBACK(note_files), state,

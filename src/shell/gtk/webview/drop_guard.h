@@ -11,10 +11,13 @@
 namespace qv::shell::gtk {
 
 // The page-side guard goes into every frame of the view's pages (in the shell's own
-// script world, `world`); the view refuses the file pages a drop the guard missed
-// would load. Files dropped from another program go to the top document while
-// `takes_files()` says its page may have them.
+// script world, `world`). Files dropped from another program go to the top document
+// while `takes_files()` says its page may have them.
 void guard_drops(WebKitUserContentManager* content, WebKitWebView* view, const char* world,
                  std::function<bool()> takes_files);
+
+// The view refuses the file pages a drop the guard missed would load. Whether it
+// decided the navigation (policy_decisions.cpp asks).
+bool refuse_file_page(WebKitNavigationPolicyDecision* navigation);
 
 }  // namespace qv::shell::gtk

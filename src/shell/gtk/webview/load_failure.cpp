@@ -8,12 +8,19 @@
 namespace qv::shell::gtk {
 namespace {
 
+constexpr const char* kWatchKey = "qv-load-failure-watch";
+
 struct Watch {
   LoadFailureFn on_failure;
   // A main-frame address whose answer was refused as an error, and where to go.
   std::string refused;
   std::string refused_target;
 };
+
+// None for a view whose window goes nowhere else on a failure.
+Watch* watch_of(WebKitWebView* view) {
+  return static_cast<Watch*>(g_object_get_data(G_OBJECT(view), kWatchKey));
+}
 
 std::string shown_address(WebKitWebView* view) {
   WebKitBackForwardListItem* item =
@@ -36,78 +43,71 @@ bool is_failure(const GError* error) {
   return error->domain != WEBKIT_POLICY_ERROR;
 }
 
-gboolean refuse_error_answer(WebKitWebView* view, WebKitPolicyDecision* decision,
-                             WebKitPolicyDecisionType type, gpointer data) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-  auto& watch = *static_cast<Watch*>(data);
-  auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-  if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+bool refuse(WebKitWebView* view, Watch& watch, WebKitResponsePolicyDecision* response) {
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return false;
   watch.refused.clear();
   // A proxy that cannot reach the server answers the tunnel with an error status;
   // the view gets it as the page's own answer, with nothing it can show.
   WebKitURIResponse* answer = webkit_response_policy_decision_get_response(response);
   if (webkit_uri_response_get_status_code(answer) < 400 ||
       webkit_response_policy_decision_is_mime_type_supported(response)) {
-    return FALSE;
+    return false;
   }
   const char* uri = webkit_uri_response_get_uri(answer);
   auto target = target_for(view, watch, uri);
-  if (!target) return FALSE;
+  if (!target) return false;
   watch.refused = uri;
   watch.refused_target = std::move(*target);
-  webkit_policy_decision_ignore(decision);
-  return TRUE;
+  webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(response));
+  return true;
 }
 
-gboolean go_to(WebKitWebView* view, const std::optional<std::string>& target) {
-  if (!target) return FALSE;
+bool go_to(WebKitWebView* view, const std::optional<std::string>& target) {
+  if (!target) return false;
   webkit_web_view_load_uri(view, target->c_str());
-  return TRUE;
+  return true;
 }
 
-gboolean recover(WebKitWebView* view, gchar* failing_uri, GError* error, gpointer data) {
-  auto& watch = *static_cast<Watch*>(data);
+bool recover(WebKitWebView* view, Watch& watch, const char* failing_uri, const GError* error) {
   std::string refused = std::exchange(watch.refused, {});
   if (failing_uri != nullptr && !refused.empty() && refused == failing_uri) {
     return go_to(view, std::exchange(watch.refused_target, {}));
   }
-  if (!is_failure(error)) return FALSE;
+  if (!is_failure(error)) return false;
   return go_to(view, target_for(view, watch, failing_uri));
 }
 
 // Where the failure could not be handled, the engine's own answer (the page as it
-// came, its error page) stands.
-gboolean on_response(WebKitWebView* view, WebKitPolicyDecision* decision,
-                     WebKitPolicyDecisionType type, gpointer data) {
-  return guarded("load_failure: respuesta", FALSE,
-                 [&] { return refuse_error_answer(view, decision, type, data); });
+// came, its error page) stands; a view without a watch has nothing to handle.
+template <class Rule>
+bool with_watch(WebKitWebView* view, const char* where, Rule rule) {
+  Watch* watch = watch_of(view);
+  return watch != nullptr && guarded(where, false, [&] { return rule(*watch); });
 }
 
-gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError* error,
-                        gpointer data) {
-  return guarded("load_failure: carga fallida", FALSE,
-                 [&] { return recover(view, failing_uri, error, data); });
+}  // namespace
+
+bool refuse_error_answer(WebKitWebView* view, WebKitResponsePolicyDecision* response) {
+  return with_watch(view, "load_failure: respuesta",
+                    [&](Watch& watch) { return refuse(view, watch, response); });
 }
 
-gboolean on_tls_failed(WebKitWebView* view, gchar* failing_uri, GTlsCertificate*,
-                       GTlsCertificateFlags, gpointer data) {
-  return guarded("load_failure: certificado", FALSE, [&] {
-    auto& watch = *static_cast<Watch*>(data);
+bool recover_from_failed_load(WebKitWebView* view, const char* failing_uri, const GError* error) {
+  return with_watch(view, "load_failure: carga fallida",
+                    [&](Watch& watch) { return recover(view, watch, failing_uri, error); });
+}
+
+bool recover_from_tls_failure(WebKitWebView* view, const char* failing_uri) {
+  return with_watch(view, "load_failure: certificado", [&](Watch& watch) {
     watch.refused.clear();
     return go_to(view, target_for(view, watch, failing_uri));
   });
 }
 
-}  // namespace
-
 void watch_load_failures(WebKitWebView* view, LoadFailureFn on_failure) {
   if (!on_failure) return;
-  auto* watch = new Watch{std::move(on_failure), {}, {}};
-  g_object_set_data_full(G_OBJECT(view), "qv-load-failure-watch", watch,
+  g_object_set_data_full(G_OBJECT(view), kWatchKey, new Watch{std::move(on_failure), {}, {}},
                          [](gpointer p) { delete static_cast<Watch*>(p); });
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_response), watch);
-  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), watch);
-  g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failed), watch);
 }
 
 }  // namespace qv::shell::gtk

@@ -9,12 +9,12 @@
 #include "shell/gtk/gtk_shell.h"
 #include "shell/gtk/icon_list.h"
 #include "shell/gtk/webview/context_menu.h"
-#include "shell/gtk/webview/downloads.h"
 #include "shell/gtk/webview/drop_guard.h"
 #include "shell/gtk/webview/internal_widgets.h"
 #include "shell/gtk/webview/load_failure.h"
 #include "shell/gtk/webview/new_windows.h"
 #include "shell/gtk/webview/permissions.h"
+#include "shell/gtk/webview/policy_decisions.h"
 #include "shell/gtk/webview/print_dialog.h"
 #include "shell/gtk/webview/text_scale.h"
 #include "shell/gtk/webview/unhandled_keys.h"
@@ -92,10 +92,10 @@ WebWindow::WebWindow(GtkShell& shell, const WindowOptions& options)
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.context(),
                                          "user-content-manager", content_, nullptr));
   }
-  // Before any other handler of the view, which may end these signals' emission.
+  // One handler of each of these signals, which asks the features' rules in turn.
   g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view_, "load-failed-with-tls-errors", G_CALLBACK(on_load_failed_tls), this);
-  // Before the view's other "decide-policy" handlers, so that an error answer is no download.
+  decide_policies(view_);
   watch_load_failures(view_, options.on_load_failure);
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -163,7 +163,6 @@ WebWindow::WebWindow(GtkShell& shell, const WindowOptions& options)
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   hand_new_windows_to_browser(shell, *this);
-  download_what_cannot_be_shown(view_);
   ask_before_granting_devices(shell, *this);
   print_without_waiting(view_, window_);
   watch_unhandled_keys(shell, *this);
@@ -546,16 +545,18 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self) {
   w->shell_.window_destroyed(*w);
 }
 
-gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*,
-                                   gpointer self) {
+// The failure is noted before the window may go elsewhere instead: that ends the
+// signal, and the finish that still follows must not read as a page loaded.
+gboolean WebWindow::on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri,
+                                   GError* error, gpointer self) {
   static_cast<WebWindow*>(self)->load_failed_ = true;
-  return FALSE;
+  return recover_from_failed_load(view, failing_uri, error);
 }
 
-gboolean WebWindow::on_load_failed_tls(WebKitWebView*, gchar*, GTlsCertificate*,
+gboolean WebWindow::on_load_failed_tls(WebKitWebView* view, gchar* failing_uri, GTlsCertificate*,
                                        GTlsCertificateFlags, gpointer self) {
   static_cast<WebWindow*>(self)->load_failed_ = true;
-  return FALSE;
+  return recover_from_tls_failure(view, failing_uri);
 }
 
 void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer self) {

@@ -2,30 +2,14 @@
 
 #include <array>
 
+#include "shell/page_address.h"
 #include "webview_abi.h"
 
 namespace qv::shell::win32 {
-namespace {
-
-bool starts_with_nocase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-bool is_file_address(std::string_view url) {
-  return starts_with_nocase(url, "file:");
-}
 
 bool opens_outside(std::string_view url) {
-  return starts_with_nocase(url, "https://") || starts_with_nocase(url, "http://") ||
-         starts_with_nocase(url, "mailto:");
+  return starts_with_ascii_nocase(url, "https://") || starts_with_ascii_nocase(url, "http://") ||
+         starts_with_ascii_nocase(url, "mailto:");
 }
 
 bool leads_away(std::wstring_view item_name) {

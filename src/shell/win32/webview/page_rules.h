@@ -1,4 +1,5 @@
-// What this engine's policies decide from an address or a name alone.
+// What this engine's policies decide from an address or a name alone (a file's
+// address: is_file_address in shell/page_address.h).
 #pragma once
 
 #include <optional>
@@ -6,9 +7,6 @@
 #include <string_view>
 
 namespace qv::shell::win32 {
-
-// No page may take its window to a file of the computer.
-bool is_file_address(std::string_view url);
 
 // Web and mail links, which the user's browser or mail program may get.
 bool opens_outside(std::string_view url);

@@ -89,14 +89,23 @@ class WebWindow final : public Window {
   void navigation_completed(webview::ICoreWebView2NavigationCompletedEventArgs* args);
   void run_script(const std::string& script, ScriptDone done);
 
-  // The engine's policies (web_window_policies.cpp).
+  // The engine's policies, registered in one order (web_window_policies.cpp); each
+  // one's handler is in its feature's file, named as in the GTK backend.
   void watch_policies();
+  // The local origin's pages (local_scheme_requests.cpp).
   void serve_local(webview::ICoreWebView2WebResourceRequestedEventArgs* args);
+  // Pages that ask for a new window (new_windows.cpp).
   void new_window(webview::ICoreWebView2NewWindowRequestedEventArgs* args);
+  // Permissions (permissions.cpp); the user's answer is permission_dialog.cpp's.
   void permission(webview::ICoreWebView2PermissionRequestedEventArgs* args);
+  // Downloads (downloads.cpp).
   void download(webview::ICoreWebView2DownloadStartingEventArgs* args);
+  // A failed process of the engine (process_failure.cpp).
   void process_failed(webview::ICoreWebView2ProcessFailedEventArgs* args);
+  // Test builds: the test certificate (test_certificate_errors.cpp).
   void test_certificate(webview::ICoreWebView2ServerCertificateErrorDetectedEventArgs* args);
+  // The context menu (context_menu.cpp).
+  static void trim_context_menu(webview::ICoreWebView2ContextMenuRequestedEventArgs* args);
 
   Win32Shell& shell_;
   std::string label_;
