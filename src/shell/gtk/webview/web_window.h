@@ -53,11 +53,11 @@ class WebWindow final : public Window {
   double zoom() override;
   Result<void> set_zoom(double level) override;
 
-  // Runs body as an async function in the page (or in the named script world) and
-  // hands back its value as JSON.
   // Starts loading the start page, right away or once the window is first mapped.
   void load(const std::string& url);
 
+  // Runs body as an async function in the page (or in the named script world) and
+  // hands back its value as JSON.
   void call_async_function(const std::string& body, ScriptDone done, const char* world = nullptr);
 
   // The top-level document's address, parsed once per address.
