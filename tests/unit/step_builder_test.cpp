@@ -69,11 +69,6 @@ class RecordingShell final : public PlatformShell {
   }
   void exit_work() override { run_.log.push_back("exit-work"); }
 
-  Window* find_window(std::string_view) override { return nullptr; }
-  std::vector<Window*> windows() override { return {}; }
-  Result<Window*> create_window(const WindowOptions&) override { return fail("no windows"); }
-  Result<TrayIcon*> create_tray(TrayOptions) override { return fail("no tray"); }
-  TrayIcon* find_tray(std::string_view) override { return nullptr; }
   std::vector<Monitor> monitors() override { return {}; }
   std::optional<Monitor> monitor_of(Window&) override { return std::nullopt; }
   std::optional<std::filesystem::path> app_data_dir() override { return run_.script.data_dir; }
@@ -83,6 +78,12 @@ class RecordingShell final : public PlatformShell {
   void exit(int) override {}
 
  private:
+  Result<std::unique_ptr<Window>> make_window(const WindowOptions&) override {
+    return fail("no windows");
+  }
+  void open_page(Window&, const WindowOptions&) override {}
+  Result<std::unique_ptr<TrayIcon>> make_tray(TrayOptions) override { return fail("no tray"); }
+
   Recording& run_;
 };
 
