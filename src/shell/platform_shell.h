@@ -1,6 +1,6 @@
-// What every backend's shell shares: the facilities start-up added, the windows and
-// trays by label with the checks on their labels, and the three steps start-up runs
-// it with (StepBuilder::run). Implemented by gtk/gtk_shell.cpp and
+// What every backend's shell shares: the facilities start-up hands it, the windows
+// and trays by label with the checks on their labels, and the three steps start-up
+// runs it with (Startup::run). Implemented by gtk/gtk_shell.cpp and
 // win32/win32_shell.cpp; the shared part is platform_shell.cpp.
 #pragma once
 
@@ -14,13 +14,6 @@
 #include "shell/window_state.h"
 
 namespace qv::shell {
-
-struct Facilities {
-  std::unique_ptr<AutostartRegistrar> autostart;
-  std::unique_ptr<Notifier> notifier;
-  std::unique_ptr<LinkOpener> link_opener;
-  std::unique_ptr<WindowStateStore> window_state;
-};
 
 class PlatformShell : public Shell {
  public:
@@ -39,17 +32,16 @@ class PlatformShell : public Shell {
   TrayIcon* find_tray(std::string_view id) final;
 
   // A facility start-up did not add must not be asked for.
-  AutostartRegistrar& autostart() final { return *facilities_.autostart; }
-  Notifier& notifier() final { return *facilities_.notifier; }
-  LinkOpener& link_opener() final { return *facilities_.link_opener; }
+  AutostartRegistrar& autostart() final { return *autostart_; }
+  Notifier& notifier() final { return *notifier_; }
+  LinkOpener& link_opener() final { return *link_opener_; }
   // Without the window-state facility there is nothing to write.
   Result<void> store_window_state() final;
-  WindowStateStore* window_state() const { return facilities_.window_state.get(); }
+  WindowStateStore* window_state() const { return window_state_.get(); }
 
  protected:
   // one_tray: the platform's shell holds a single tray, whatever its id (Windows).
-  explicit PlatformShell(Facilities facilities, bool one_tray = false)
-      : facilities_(std::move(facilities)), one_tray_(one_tray) {}
+  explicit PlatformShell(bool one_tray = false) : one_tray_(one_tray) {}
 
   // The backend's window for options whose label has passed the checks; it joins
   // the others, is placed and shown as asked, then open_page starts its page.
@@ -69,7 +61,12 @@ class PlatformShell : public Shell {
   TrayIcon* first_tray() const { return trays_.empty() ? nullptr : trays_.begin()->second.get(); }
 
  private:
-  Facilities facilities_;
+  // Start-up makes the facilities before the shell, and hands them over once it exists.
+  friend class Startup;
+  std::unique_ptr<AutostartRegistrar> autostart_;
+  std::unique_ptr<Notifier> notifier_;
+  std::unique_ptr<LinkOpener> link_opener_;
+  std::unique_ptr<WindowStateStore> window_state_;
 
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
   std::map<std::string, std::unique_ptr<TrayIcon>, std::less<>> trays_;

@@ -19,7 +19,7 @@ using Log = std::vector<std::string>;
 
 class FakeBackendShell final : public PlatformShell {
  public:
-  explicit FakeBackendShell(bool one_tray = false) : PlatformShell(Facilities{}, one_tray) {}
+  explicit FakeBackendShell(bool one_tray = false) : PlatformShell(one_tray) {}
 
   Log log;
   std::optional<std::string> fail_window, fail_tray;

@@ -39,10 +39,8 @@ Monitor monitor_info(GdkMonitor* monitor) {
 
 }  // namespace
 
-GtkShell::GtkShell(ShellConfig config, Facilities facilities, CommandHandler handler,
-                   WindowEventFn event_hook)
-    : PlatformShell(std::move(facilities)),
-      config_(std::move(config)),
+GtkShell::GtkShell(ShellConfig config, CommandHandler handler, WindowEventFn event_hook)
+    : config_(std::move(config)),
       bridge_(*this, config_.access, std::move(handler)),
       event_hook_(std::move(event_hook)),
       workers_(2),

@@ -29,8 +29,7 @@ class DialogsOnTop;
 
 class GtkShell final : public PlatformShell {
  public:
-  GtkShell(ShellConfig config, Facilities facilities, CommandHandler handler,
-           WindowEventFn event_hook);
+  GtkShell(ShellConfig config, CommandHandler handler, WindowEventFn event_hook);
   ~GtkShell() override;
 
   // Web context, local origin, security settings. Fails when the web engine cannot start.

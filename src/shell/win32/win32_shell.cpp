@@ -40,9 +40,8 @@ Result<EnvironmentSettings> environment_settings() {
 
 }  // namespace
 
-Win32Shell::Win32Shell(ShellConfig config, Facilities facilities, CommandHandler handler,
-                       WindowEventFn event_hook)
-    : PlatformShell(std::move(facilities), /*one_tray=*/true),  // the balloons' icon
+Win32Shell::Win32Shell(ShellConfig config, CommandHandler handler, WindowEventFn event_hook)
+    : PlatformShell(/*one_tray=*/true),  // the balloons' icon
       config_(std::move(config)),
       bridge_(*this, config_.access, std::move(handler)),
       event_hook_(std::move(event_hook)),

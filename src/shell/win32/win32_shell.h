@@ -19,8 +19,8 @@ namespace qv::shell::win32 {
 
 class Win32Shell final : public PlatformShell {
  public:
-  Win32Shell(ShellConfig config, Facilities facilities, CommandHandler handler = {},
-             WindowEventFn event_hook = {});
+  explicit Win32Shell(ShellConfig config, CommandHandler handler = {},
+                      WindowEventFn event_hook = {});
   ~Win32Shell() override;
 
   // Creates the UI thread's message window; call on the thread that runs the loop.
