@@ -1,5 +1,7 @@
 // The web-view shell as the program sees it: windows by label, facilities,
-// threads, exit. Built with a Builder, then run.
+// threads, exit. Built with a Builder, then run. Shell is implemented by
+// gtk/gtk_shell.cpp and win32/win32_shell.cpp on PlatformShell (platform_shell.h);
+// make_builder by gtk/startup.cpp and win32/startup.cpp, on Startup (startup.h).
 #pragma once
 
 #include <filesystem>
@@ -112,7 +114,9 @@ using HandoffFn =
 using SetupFn = std::function<Result<void>(Shell&)>;
 using WindowEventFn = std::function<void(Shell&, WindowEvent&)>;
 
-// Facilities are initialised in the order they are added.
+// What the program hands start-up: facilities, initialised in the order they are
+// added, the command handler, shared state and the hooks. Startup (startup.h) runs
+// them; an interface, so that the program's start-up can be checked on a recording one.
 class Builder {
  public:
   virtual ~Builder() = default;
@@ -133,7 +137,7 @@ class Builder {
   virtual Result<int> run(ShellConfig config) = 0;
 };
 
-// The platform's builder (GTK on Linux).
+// The platform's start-up (GTK on Linux, Win32 on Windows).
 std::unique_ptr<Builder> make_builder();
 
 }  // namespace qv::shell

@@ -16,7 +16,7 @@ constexpr int kNotEnded = 99;
 
 // Asks a shell that never started its message loop to end. Args: the code.
 const bool early_exit_registered = test::register_child("exit-before-loop", [](const auto& args) {
-  Win32Shell shell(ShellConfig{}, Facilities{});
+  Win32Shell shell(ShellConfig{});
   shell.exit(std::stoi(args.at(0)));
   return kNotEnded;
 });

@@ -39,10 +39,8 @@ Monitor monitor_info(GdkMonitor* monitor) {
 
 }  // namespace
 
-GtkShell::GtkShell(ShellConfig config, Facilities facilities, CommandHandler handler,
-                   WindowEventFn event_hook)
-    : PlatformShell(std::move(facilities)),
-      config_(std::move(config)),
+GtkShell::GtkShell(ShellConfig config, CommandHandler handler, WindowEventFn event_hook)
+    : config_(std::move(config)),
       bridge_(*this, config_.access, std::move(handler)),
       event_hook_(std::move(event_hook)),
       workers_(2),
@@ -52,8 +50,8 @@ GtkShell::~GtkShell() {
   // Already done when the event loop ran; not when start-up failed before it.
   close_ui_tasks();
   workers_.stop();
-  trays_.clear();
-  windows_.clear();
+  close_trays();
+  close_windows();
   warm_.release();
   if (context_ != nullptr) g_object_unref(context_);
   if (loop_ != nullptr) g_main_loop_unref(loop_);
@@ -118,47 +116,18 @@ Result<void> GtkShell::start() {
   return {};
 }
 
-Window* GtkShell::find_window(std::string_view label) {
-  auto it = windows_.find(label);
-  return it == windows_.end() ? nullptr : it->second.get();
+Result<std::unique_ptr<Window>> GtkShell::make_window(const WindowOptions& options) {
+  return std::unique_ptr<Window>(std::make_unique<WebWindow>(*this, options));
 }
 
-std::vector<Window*> GtkShell::windows() {
-  std::vector<Window*> out;
-  for (auto& [label, window] : windows_) out.push_back(window.get());
-  return out;
+void GtkShell::open_page(Window& window, const WindowOptions& options) {
+  static_cast<WebWindow&>(window).load(options.url);
 }
 
-Result<Window*> GtkShell::create_window(const WindowOptions& options) {
-  if (options.label.empty()) return fail("una ventana necesita una etiqueta");
-  if (windows_.count(options.label) != 0) {
-    return fail("ya existe una ventana con la etiqueta " + options.label);
-  }
-  auto window = std::make_unique<WebWindow>(*this, options);
-  WebWindow* raw = window.get();
-  windows_.emplace(options.label, std::move(window));
-  if (auto* store = window_state()) store->on_created(*raw, monitors(), options.restore_geometry);
-  if (options.visible) {
-    (void)raw->show();
-    if (options.focus_on_show) (void)raw->focus();
-  }
-  raw->load(options.url);
-  return static_cast<Window*>(raw);
-}
-
-Result<TrayIcon*> GtkShell::create_tray(TrayOptions options) {
-  if (trays_.count(options.id) != 0) return fail("ya existe un icono de bandeja " + options.id);
-  std::string id = options.id;
+Result<std::unique_ptr<TrayIcon>> GtkShell::make_tray(TrayOptions options) {
   auto tray = std::make_unique<SniTray>(*this, std::move(options));
   if (auto started = tray->start(); !started) return fail(started.error());
-  TrayIcon* raw = tray.get();
-  trays_.emplace(id, std::move(tray));
-  return raw;
-}
-
-TrayIcon* GtkShell::find_tray(std::string_view id) {
-  auto it = trays_.find(id);
-  return it == trays_.end() ? nullptr : it->second.get();
+  return std::unique_ptr<TrayIcon>(std::move(tray));
 }
 
 std::vector<Monitor> GtkShell::monitors() {
@@ -276,7 +245,7 @@ void GtkShell::exit_work() {
   // The engine writes out the profile (local storage, IndexedDB, cookies) as its
   // processes end: the process ends only after them, or after a few seconds at most.
   EngineExitWait engine;
-  windows_.clear();
+  close_windows();
   warm_.release();
   if (context_ != nullptr) g_object_unref(std::exchange(context_, nullptr));
   if (!engine.wait(std::chrono::seconds(5))) {
@@ -294,18 +263,15 @@ void GtkShell::window_event(WebWindow&, WindowEvent& event) {
 }
 
 void GtkShell::window_destroyed(WebWindow& window) {
-  auto it = windows_.find(window.label());
-  if (it == windows_.end()) return;
-  if (auto* store = window_state()) store->on_destroyed(window);
+  std::unique_ptr<Window> gone = forget_window(window);
+  if (!gone) return;
   // The GTK widget is gone; free our side once the signal emission has finished.
-  WebWindow* raw = it->second.release();
-  windows_.erase(it);
   g_idle_add(
       [](gpointer data) -> gboolean {
-        delete static_cast<WebWindow*>(data);
+        delete static_cast<Window*>(data);
         return G_SOURCE_REMOVE;
       },
-      raw);
+      gone.release());
 }
 
 }  // namespace qv::shell::gtk

@@ -6,7 +6,6 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,18 +29,12 @@ class DialogsOnTop;
 
 class GtkShell final : public PlatformShell {
  public:
-  GtkShell(ShellConfig config, Facilities facilities, CommandHandler handler,
-           WindowEventFn event_hook);
+  GtkShell(ShellConfig config, CommandHandler handler, WindowEventFn event_hook);
   ~GtkShell() override;
 
   // Web context, local origin, security settings. Fails when the web engine cannot start.
   Result<void> start() override;
 
-  Window* find_window(std::string_view label) override;
-  std::vector<Window*> windows() override;
-  Result<Window*> create_window(const WindowOptions& options) override;
-  Result<TrayIcon*> create_tray(TrayOptions options) override;
-  TrayIcon* find_tray(std::string_view id) override;
   std::vector<Monitor> monitors() override;
   std::optional<Monitor> monitor_of(Window& window) override;
   std::optional<std::filesystem::path> app_data_dir() override;
@@ -80,14 +73,17 @@ class GtkShell final : public PlatformShell {
   std::function<void(const std::string& tray_id, bool shown)> observe_tray_host;
 
  private:
+  Result<std::unique_ptr<Window>> make_window(const WindowOptions& options) override;
+  // The page starts loading at once.
+  void open_page(Window& window, const WindowOptions& options) override;
+  Result<std::unique_ptr<TrayIcon>> make_tray(TrayOptions options) override;
+
   ShellConfig config_;
   CommandBridge bridge_;  // after config_, whose access rules it reads
   WindowEventFn event_hook_;
   WebKitWebContext* context_ = nullptr;
   WarmWebProcess warm_;  // before any window, after the context
   std::unique_ptr<DialogsOnTop> dialogs_on_top_;
-  std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
-  std::map<std::string, std::unique_ptr<TrayIcon>, std::less<>> trays_;
   WorkerPool workers_;
   // Tasks for the UI thread not run yet, each with its idle source; once the event
   // loop has ended, none are taken.

@@ -40,9 +40,8 @@ Result<EnvironmentSettings> environment_settings() {
 
 }  // namespace
 
-Win32Shell::Win32Shell(ShellConfig config, Facilities facilities, CommandHandler handler,
-                       WindowEventFn event_hook)
-    : PlatformShell(std::move(facilities)),
+Win32Shell::Win32Shell(ShellConfig config, CommandHandler handler, WindowEventFn event_hook)
+    : PlatformShell(/*one_tray=*/true),  // the balloons' icon
       config_(std::move(config)),
       bridge_(*this, config_.access, std::move(handler)),
       event_hook_(std::move(event_hook)),
@@ -50,9 +49,9 @@ Win32Shell::Win32Shell(ShellConfig config, Facilities facilities, CommandHandler
 
 Win32Shell::~Win32Shell() {
   // The windows let go of their web views before COM ends.
-  windows_.clear();
+  close_windows();
   environment_.reset();
-  tray_.reset();
+  close_trays();
   if (messages_ != nullptr) DestroyWindow(messages_);
   if (SUCCEEDED(com_)) CoUninitialize();
 }
@@ -151,43 +150,22 @@ void Win32Shell::exit_work() {
   (void)store_window_state();
 }
 
-Window* Win32Shell::find_window(std::string_view label) {
-  auto it = windows_.find(label);
-  return it == windows_.end() ? nullptr : it->second.get();
-}
-
-std::vector<Window*> Win32Shell::windows() {
-  std::vector<Window*> out;
-  for (auto& [label, window] : windows_) out.push_back(window.get());
-  return out;
-}
-
-// Without the system's web view runtime no window can show a page: that failure
-// names what is missing.
-Result<Window*> Win32Shell::create_window(const WindowOptions& options) {
-  if (options.label.empty()) return fail("una ventana necesita una etiqueta");
-  if (windows_.count(options.label) != 0) {
-    return fail("ya existe una ventana con la etiqueta " + options.label);
-  }
+Result<std::unique_ptr<Window>> Win32Shell::make_window(const WindowOptions& options) {
   if (!environment_) return fail("el shell no ha arrancado");
   if (auto available = environment_->available(); !available) return fail(available.error());
   auto window = std::make_unique<WebWindow>(*this, options);
   if (auto created = window->create_native(); !created) return fail(created.error());
-  WebWindow* raw = window.get();
-  windows_.emplace(options.label, std::move(window));
-  if (auto* store = window_state()) store->on_created(*raw, monitors(), options.restore_geometry);
-  if (options.visible) {
-    (void)raw->show();
-    if (options.focus_on_show) (void)raw->focus();
-  }
+  return std::unique_ptr<Window>(std::move(window));
+}
+
+void Win32Shell::open_page(Window& window, const WindowOptions& options) {
+  auto* own = static_cast<WebWindow*>(&window);
   environment_->when_ready(
-      [this, raw, label = options.label](webview::ICoreWebView2Environment* env) {
+      [this, own, label = options.label](webview::ICoreWebView2Environment* env) {
         // The window may have gone while the environment started, and another may
         // have taken its label.
-        auto it = windows_.find(label);
-        if (it != windows_.end() && it->second.get() == raw) raw->attach(env);
+        if (find_window(label) == own) own->attach(env);
       });
-  return static_cast<Window*>(raw);
 }
 
 void Win32Shell::window_event(WindowEvent& event) {
@@ -195,25 +173,16 @@ void Win32Shell::window_event(WindowEvent& event) {
 }
 
 void Win32Shell::window_destroyed(WebWindow& window) {
-  auto it = windows_.find(window.label());
-  if (it == windows_.end() || it->second.get() != &window) return;
-  if (auto* store = window_state()) store->on_destroyed(window);
+  std::unique_ptr<Window> gone = forget_window(window);
+  if (!gone) return;
   // Called from the window's own procedure: freed once that has returned.
-  WebWindow* raw = it->second.release();
-  windows_.erase(it);
-  run_on_ui([raw] { delete raw; });
+  run_on_ui([raw = gone.release()] { delete raw; });
 }
 
-Result<TrayIcon*> Win32Shell::create_tray(TrayOptions options) {
-  if (tray_) return fail("el icono de bandeja ya existe");
+Result<std::unique_ptr<TrayIcon>> Win32Shell::make_tray(TrayOptions options) {
   auto created = NotifyIcon::create(*this, std::move(options));
   if (!created) return fail(created.error());
-  tray_ = std::move(created.value());
-  return static_cast<TrayIcon*>(tray_.get());
-}
-
-TrayIcon* Win32Shell::find_tray(std::string_view id) {
-  return tray_ && tray_->id() == id ? tray_.get() : nullptr;
+  return std::unique_ptr<TrayIcon>(std::move(created.value()));
 }
 
 std::vector<Monitor> Win32Shell::monitors() {

@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,8 +19,8 @@ namespace qv::shell::win32 {
 
 class Win32Shell final : public PlatformShell {
  public:
-  Win32Shell(ShellConfig config, Facilities facilities, CommandHandler handler = {},
-             WindowEventFn event_hook = {});
+  explicit Win32Shell(ShellConfig config, CommandHandler handler = {},
+                      WindowEventFn event_hook = {});
   ~Win32Shell() override;
 
   // Creates the UI thread's message window; call on the thread that runs the loop.
@@ -29,11 +28,6 @@ class Win32Shell final : public PlatformShell {
   int run_loop() override;
   void exit_work() override;
 
-  Window* find_window(std::string_view label) override;
-  std::vector<Window*> windows() override;
-  Result<Window*> create_window(const WindowOptions& options) override;
-  Result<TrayIcon*> create_tray(TrayOptions options) override;
-  TrayIcon* find_tray(std::string_view id) override;
   std::vector<Monitor> monitors() override;
   std::optional<Monitor> monitor_of(Window& window) override;
   std::optional<std::filesystem::path> app_data_dir() override;
@@ -42,7 +36,8 @@ class Win32Shell final : public PlatformShell {
   bool on_ui_thread() const override;
   void exit(int code) override;
 
-  NotifyIcon* tray() const { return tray_.get(); }
+  // The shell's one tray, which the balloons come from; none before it exists.
+  NotifyIcon* tray() const { return static_cast<NotifyIcon*>(first_tray()); }
 
   // From the windows.
   void window_event(WindowEvent& event);
@@ -54,6 +49,12 @@ class Win32Shell final : public PlatformShell {
   const std::string& test_certificate() const { return test_certificate_; }
 
  private:
+  // Without the system's web view runtime no window can show a page: that failure
+  // names what is missing.
+  Result<std::unique_ptr<Window>> make_window(const WindowOptions& options) override;
+  // The view attaches once the environment has started.
+  void open_page(Window& window, const WindowOptions& options) override;
+  Result<std::unique_ptr<TrayIcon>> make_tray(TrayOptions options) override;
   static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
   ShellConfig config_;
@@ -62,10 +63,8 @@ class Win32Shell final : public PlatformShell {
   HRESULT com_ = E_FAIL;
   std::string test_certificate_;
   std::unique_ptr<WebViewEnvironment> environment_;
-  std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
   DWORD ui_thread_ = 0;
   HWND messages_ = nullptr;
-  std::unique_ptr<NotifyIcon> tray_;
   WorkerPool workers_;
 };
 

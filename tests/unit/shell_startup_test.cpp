@@ -1,4 +1,4 @@
-// The start-up every backend runs (StepBuilder::run), on a platform that records
+// The start-up every backend runs (Startup::run), on a platform that records
 // what it is asked for: the order of the effects, where a hand-off goes, and each
 // way start-up ends early.
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/step_builder.h"
+#include "shell/startup.h"
 #include "support/fake_shell.h"
 
 namespace qv::shell {
@@ -52,8 +52,7 @@ class RecordingInstance final : public SingleInstance {
 
 class RecordingShell final : public PlatformShell {
  public:
-  RecordingShell(Recording& run, Facilities facilities)
-      : PlatformShell(std::move(facilities)), run_(run) {}
+  explicit RecordingShell(Recording& run) : run_(run) {}
   ~RecordingShell() override { run_.log.push_back("shell gone"); }
 
   Result<void> start() override {
@@ -69,11 +68,6 @@ class RecordingShell final : public PlatformShell {
   }
   void exit_work() override { run_.log.push_back("exit-work"); }
 
-  Window* find_window(std::string_view) override { return nullptr; }
-  std::vector<Window*> windows() override { return {}; }
-  Result<Window*> create_window(const WindowOptions&) override { return fail("no windows"); }
-  Result<TrayIcon*> create_tray(TrayOptions) override { return fail("no tray"); }
-  TrayIcon* find_tray(std::string_view) override { return nullptr; }
   std::vector<Monitor> monitors() override { return {}; }
   std::optional<Monitor> monitor_of(Window&) override { return std::nullopt; }
   std::optional<std::filesystem::path> app_data_dir() override { return run_.script.data_dir; }
@@ -83,16 +77,12 @@ class RecordingShell final : public PlatformShell {
   void exit(int) override {}
 
  private:
-  Recording& run_;
-};
+  Result<std::unique_ptr<Window>> make_window(const WindowOptions&) override {
+    return fail("no windows");
+  }
+  void open_page(Window&, const WindowOptions&) override {}
+  Result<std::unique_ptr<TrayIcon>> make_tray(TrayOptions) override { return fail("no tray"); }
 
-class RecordingCompanion final : public ShellCompanion {
- public:
-  explicit RecordingCompanion(Recording& run) : run_(run) {}
-  ~RecordingCompanion() override { run_.log.push_back("companion gone"); }
-  void ready() override { run_.log.push_back("ready"); }
-
- private:
   Recording& run_;
 };
 
@@ -133,16 +123,16 @@ class RecordingPlatform final : public Platform {
     if (run_.script.fail_display) return fail(*run_.script.fail_display);
     return {};
   }
-  std::unique_ptr<PlatformShell> make_shell(ShellConfig config, Facilities facilities,
-                                            CommandHandler& handler, WindowEventFn&) override {
+  std::unique_ptr<PlatformShell> make_shell(ShellConfig config, CommandHandler handler,
+                                            WindowEventFn) override {
     run_.log.push_back("make-shell " + config.identifier);
     run_.shell_got_handler = static_cast<bool>(handler);
-    return std::make_unique<RecordingShell>(run_, std::move(facilities));
+    return std::make_unique<RecordingShell>(run_);
   }
-  std::unique_ptr<ShellCompanion> attach(PlatformShell&) override {
-    run_.log.push_back("attach");
-    return std::make_unique<RecordingCompanion>(run_);
-  }
+  // What the platform keeps beside the shell.
+  void attach(PlatformShell&) override { run_.log.push_back("attach"); }
+  void ready() override { run_.log.push_back("ready"); }
+  void detach() override { run_.log.push_back("companion gone"); }
   void hand_off(Handoff handoff, std::function<void(const Handoff&)> deliver) override {
     run_.log.push_back("hand-off " + handoff.startup_id);
     deliver(handoff);
@@ -152,18 +142,9 @@ class RecordingPlatform final : public Platform {
   Recording& run_;
 };
 
-class RecordingBuilder final : public StepBuilder {
- public:
-  explicit RecordingBuilder(Recording& run) : run_(run) {}
-
- protected:
-  std::unique_ptr<Platform> make_platform() override {
-    return std::make_unique<RecordingPlatform>(run_);
-  }
-
- private:
-  Recording& run_;
-};
+Startup recording_startup(Recording& run) {
+  return Startup([&run] { return std::make_unique<RecordingPlatform>(run); });
+}
 
 ShellConfig config_for(const std::string& identifier) {
   ShellConfig config;
@@ -171,14 +152,14 @@ ShellConfig config_for(const std::string& identifier) {
   return config;
 }
 
-TEST(StepBuilder, RunsTheStepsInTheirOrderThenTheShellAndHandsOffThroughThePlatform) {
+TEST(ShellStartup, RunsTheStepsInTheirOrderThenTheShellAndHandsOffThroughThePlatform) {
   test::TempDir dir;
   test::write_file(dir.path() / "estado.json", R"({"main": {"width": 640, "height": 480}})");
   Recording run;
   run.script.data_dir = dir.path();
   run.script.loop_code = 7;
   run.script.handoff_in_loop = Handoff{{"--abrir"}, "/tmp/aquí", "token-1"};
-  RecordingBuilder builder(run);
+  Startup builder = recording_startup(run);
   Shell* set_up_on = nullptr;
   Shell* handed_to = nullptr;
   builder.add_window_state({"estado.json"});
@@ -232,7 +213,7 @@ TEST(StepBuilder, RunsTheStepsInTheirOrderThenTheShellAndHandsOffThroughThePlatf
   EXPECT_EQ(run.loaded->at(0).second.width, 640u);
 }
 
-TEST(StepBuilder, EndsEarlyWithoutMakingWhatComesLater) {
+TEST(ShellStartup, EndsEarlyWithoutMakingWhatComesLater) {
   struct Case {
     const char* name;
     Script script;
@@ -289,7 +270,7 @@ TEST(StepBuilder, EndsEarlyWithoutMakingWhatComesLater) {
     SCOPED_TRACE(c.name);
     Recording run;
     run.script = c.script;
-    RecordingBuilder builder(run);
+    Startup builder = recording_startup(run);
     builder.add_single_instance({});
     builder.add_notifications({});
     builder.set_setup([&run](Shell&) -> Result<void> {

@@ -1,6 +1,6 @@
-// Starting the Windows shell: what StepBuilder::run makes on Windows.
+// Starting the Windows shell: what Startup::run makes on Windows.
+#include "shell/startup.h"
 #include "shell/app_data_dir.h"
-#include "shell/step_builder.h"
 #include "shell/win32/autostart/registry_autostart.h"
 #include "shell/win32/autostart/system_registry.h"
 #include "shell/win32/link_opener.h"
@@ -55,10 +55,10 @@ class Win32Platform final : public Platform {
   }
   // Windows need no display connection.
   Result<void> open_display() override { return {}; }
-  std::unique_ptr<PlatformShell> make_shell(ShellConfig config, Facilities facilities,
-                                            CommandHandler& handler, WindowEventFn& hook) override {
-    auto shell = std::make_unique<Win32Shell>(std::move(config), std::move(facilities),
-                                              std::move(handler), std::move(hook));
+  std::unique_ptr<PlatformShell> make_shell(ShellConfig config, CommandHandler handler,
+                                            WindowEventFn hook) override {
+    auto shell =
+        std::make_unique<Win32Shell>(std::move(config), std::move(handler), std::move(hook));
     shell_ = shell.get();
     return shell;
   }
@@ -72,16 +72,11 @@ class Win32Platform final : public Platform {
   Win32Shell* shell_ = nullptr;
 };
 
-class Win32Builder final : public StepBuilder {
- protected:
-  std::unique_ptr<Platform> make_platform() override { return std::make_unique<Win32Platform>(); }
-};
-
 }  // namespace
 }  // namespace win32
 
 std::unique_ptr<Builder> make_builder() {
-  return std::make_unique<win32::Win32Builder>();
+  return std::make_unique<Startup>([] { return std::make_unique<win32::Win32Platform>(); });
 }
 
 }  // namespace qv::shell

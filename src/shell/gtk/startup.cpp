@@ -1,4 +1,4 @@
-// Starting the GTK shell: what StepBuilder::run makes on Linux.
+// Starting the GTK shell: what Startup::run makes on Linux.
 #include <gdk/gdkx.h>
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include "shell/gtk/notifier.h"
 #include "shell/gtk/ui_language.h"
 #include "shell/linux/xdg_autostart.h"
-#include "shell/step_builder.h"
+#include "shell/startup.h"
 
 #include "config.h"
 
@@ -26,18 +26,6 @@ std::filesystem::path own_executable(const std::vector<std::string>& args) {
   if (!ec) return exe;
   return args.empty() ? std::filesystem::path() : std::filesystem::absolute(args[0], ec);
 }
-
-#if QORVA_TEST_HOOKS
-// The control channel; owning its bus name says start-up is complete.
-class ControlChannel final : public ShellCompanion {
- public:
-  explicit ControlChannel(GtkShell& shell) : hooks_(shell) {}
-  void ready() override { hooks_.announce_ready(); }
-
- private:
-  TestHooks hooks_;
-};
-#endif
 
 class GtkPlatform final : public Platform {
  public:
@@ -80,17 +68,23 @@ class GtkPlatform final : public Platform {
     if (!gtk_init_check(nullptr, nullptr)) return fail("no se pudo abrir la pantalla (X11)");
     return {};
   }
-  std::unique_ptr<PlatformShell> make_shell(ShellConfig config, Facilities facilities,
-                                            CommandHandler& handler, WindowEventFn& hook) override {
-    auto shell = std::make_unique<GtkShell>(std::move(config), std::move(facilities),
-                                            std::move(handler), std::move(hook));
+  std::unique_ptr<PlatformShell> make_shell(ShellConfig config, CommandHandler handler,
+                                            WindowEventFn hook) override {
+    auto shell = std::make_unique<GtkShell>(std::move(config), std::move(handler), std::move(hook));
     shell_ = shell.get();
     shell->set_user_locales(language_.locale_names());
     return shell;
   }
 #if QORVA_TEST_HOOKS
-  std::unique_ptr<ShellCompanion> attach(PlatformShell&) override {
-    return std::make_unique<ControlChannel>(*shell_);
+  // The control channel; owning its bus name says start-up is complete.
+  void attach(PlatformShell&) override {
+    hooks_.emplace(*shell_);
+  }
+  void ready() override {
+    hooks_->announce_ready();
+  }
+  void detach() override {
+    hooks_.reset();
   }
 #endif
   // Hand-offs come on the main loop; the startup id lets the next focus() take the
@@ -103,18 +97,16 @@ class GtkPlatform final : public Platform {
  private:
   UserLanguage language_;
   GtkShell* shell_ = nullptr;
-};
-
-class GtkBuilder final : public StepBuilder {
- protected:
-  std::unique_ptr<Platform> make_platform() override { return std::make_unique<GtkPlatform>(); }
+#if QORVA_TEST_HOOKS
+  std::optional<TestHooks> hooks_;
+#endif
 };
 
 }  // namespace
 }  // namespace gtk
 
 std::unique_ptr<Builder> make_builder() {
-  return std::make_unique<gtk::GtkBuilder>();
+  return std::make_unique<Startup>([] { return std::make_unique<gtk::GtkPlatform>(); });
 }
 
 }  // namespace qv::shell
