@@ -1,7 +1,7 @@
 // Finding and starting the web view runtime: the fixed-version folder from the
 // environment, the stable channel's registrations in this Wine prefix (arranged with
 // plain registry calls, removed afterwards) and the stand-in client DLL
-// (support/fake_client), which records what the loader hands its entry point.
+// (stand_in/client), which records what the loader hands its entry point.
 #include "shell/win32/webview/loader.h"
 
 #include <windows.h>
@@ -16,7 +16,7 @@
 
 #include "shell/win32/os/executable_path.h"
 #include "shell/win32/os/wide.h"
-#include "support/fake_client.h"
+#include "stand_in/client/client.h"
 
 namespace qv::shell::win32 {
 namespace {

@@ -16,7 +16,7 @@
 #include "shell/win32/os/com_handler.h"
 #include "shell/win32/os/wide.h"
 #include "shell/win32/webview/web_window.h"
-#include "support/fake_client.h"
+#include "stand_in/client/client.h"
 #include "webview_abi.h"
 
 namespace qv::shell::win32 {
