@@ -346,15 +346,6 @@ class Handler final : public webview::ICoreWebView2CreateCoreWebView2Environment
   }
 };
 
-// What the loaded copy of the stand-in at `dll` was handed; null when it is not loaded.
-const test::FakeClientCall* recorded_call(const std::wstring& dll) {
-  HMODULE module = GetModuleHandleW(dll.c_str());
-  if (module == nullptr) return nullptr;
-  auto recorded = reinterpret_cast<test::RecordedCallFn>(
-      reinterpret_cast<void*>(GetProcAddress(module, test::kRecordedCall)));
-  return recorded != nullptr ? recorded() : nullptr;
-}
-
 TEST_F(RuntimeSearch, EntryPointIsHandedTheKindTheDataFolderTheOptionsAndTheHandler) {
   Handler handler;
   Handler options;
@@ -373,7 +364,7 @@ TEST_F(RuntimeSearch, EntryPointIsHandedTheKindTheDataFolderTheOptionsAndTheHand
 
     auto started = create_environment(runtime, c.user_data_folder, c.options, &handler);
     ASSERT_TRUE(started) << started.error();
-    const test::FakeClientCall* recorded = recorded_call(runtime.client_dll);
+    const test::FakeClientCall* recorded = test::recorded_call(runtime.client_dll);
     ASSERT_NE(recorded, nullptr);
     const test::FakeClientCall& call = *recorded;
     EXPECT_EQ(call.calls, 1);

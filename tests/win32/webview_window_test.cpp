@@ -52,14 +52,6 @@ class RuntimeFolder : public testing::Test {
   fs::path folder_;
 };
 
-const test::FakeClientCall* recorded_call(const fs::path& dll) {
-  HMODULE module = GetModuleHandleW(dll.c_str());
-  if (module == nullptr) return nullptr;
-  auto recorded = reinterpret_cast<test::RecordedCallFn>(
-      reinterpret_cast<void*>(GetProcAddress(module, test::kRecordedCall)));
-  return recorded != nullptr ? recorded() : nullptr;
-}
-
 WindowOptions main_options() {
   WindowOptions options;
   options.label = "main";
@@ -120,7 +112,7 @@ TEST_F(RuntimeFolder, WindowsAreNativeAtOnceAndShareOneEnvironmentStartedWithOur
     check(std::wstring(title) == L"Prueba de ventana", "title");
     check(w->url().empty(), "no address before the first load");
 
-    const test::FakeClientCall* call = recorded_call(dll);
+    const test::FakeClientCall* call = test::recorded_call(dll);
     check(call != nullptr && call->calls == 1, "one environment");
     if (call != nullptr) {
       std::wstring folder = call->user_data_folder;
