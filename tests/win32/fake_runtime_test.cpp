@@ -14,8 +14,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "fake_runtime/com_object.h"
 #include "shell/win32/webview/loader.h"
+#include "stand_in/runtime/com_object.h"
 #include "support/fake_runtime_registration.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Finding and starting the web view runtime: the fixed-version folder from the
 // environment, the stable channel's registrations in this Wine prefix (arranged with
 // plain registry calls, removed afterwards) and the stand-in client DLL
-// (support/fake_client), which records what the loader hands its entry point.
+// (stand_in/client), which records what the loader hands its entry point.
 #include "shell/win32/webview/loader.h"
 
 #include <windows.h>
@@ -16,7 +16,7 @@
 
 #include "shell/win32/os/executable_path.h"
 #include "shell/win32/os/wide.h"
-#include "support/fake_client.h"
+#include "stand_in/client/client.h"
 
 namespace qv::shell::win32 {
 namespace {
@@ -346,15 +346,6 @@ class Handler final : public webview::ICoreWebView2CreateCoreWebView2Environment
   }
 };
 
-// What the loaded copy of the stand-in at `dll` was handed; null when it is not loaded.
-const test::FakeClientCall* recorded_call(const std::wstring& dll) {
-  HMODULE module = GetModuleHandleW(dll.c_str());
-  if (module == nullptr) return nullptr;
-  auto recorded = reinterpret_cast<test::RecordedCallFn>(
-      reinterpret_cast<void*>(GetProcAddress(module, test::kRecordedCall)));
-  return recorded != nullptr ? recorded() : nullptr;
-}
-
 TEST_F(RuntimeSearch, EntryPointIsHandedTheKindTheDataFolderTheOptionsAndTheHandler) {
   Handler handler;
   Handler options;
@@ -373,7 +364,7 @@ TEST_F(RuntimeSearch, EntryPointIsHandedTheKindTheDataFolderTheOptionsAndTheHand
 
     auto started = create_environment(runtime, c.user_data_folder, c.options, &handler);
     ASSERT_TRUE(started) << started.error();
-    const test::FakeClientCall* recorded = recorded_call(runtime.client_dll);
+    const test::FakeClientCall* recorded = test::recorded_call(runtime.client_dll);
     ASSERT_NE(recorded, nullptr);
     const test::FakeClientCall& call = *recorded;
     EXPECT_EQ(call.calls, 1);

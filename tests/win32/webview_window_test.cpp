@@ -16,7 +16,7 @@
 #include "shell/win32/os/com_handler.h"
 #include "shell/win32/os/wide.h"
 #include "shell/win32/webview/web_window.h"
-#include "support/fake_client.h"
+#include "stand_in/client/client.h"
 #include "webview_abi.h"
 
 namespace qv::shell::win32 {
@@ -51,14 +51,6 @@ class RuntimeFolder : public testing::Test {
 
   fs::path folder_;
 };
-
-const test::FakeClientCall* recorded_call(const fs::path& dll) {
-  HMODULE module = GetModuleHandleW(dll.c_str());
-  if (module == nullptr) return nullptr;
-  auto recorded = reinterpret_cast<test::RecordedCallFn>(
-      reinterpret_cast<void*>(GetProcAddress(module, test::kRecordedCall)));
-  return recorded != nullptr ? recorded() : nullptr;
-}
 
 WindowOptions main_options() {
   WindowOptions options;
@@ -120,7 +112,7 @@ TEST_F(RuntimeFolder, WindowsAreNativeAtOnceAndShareOneEnvironmentStartedWithOur
     check(std::wstring(title) == L"Prueba de ventana", "title");
     check(w->url().empty(), "no address before the first load");
 
-    const test::FakeClientCall* call = recorded_call(dll);
+    const test::FakeClientCall* call = test::recorded_call(dll);
     check(call != nullptr && call->calls == 1, "one environment");
     if (call != nullptr) {
       std::wstring folder = call->user_data_folder;

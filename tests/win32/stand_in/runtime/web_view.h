@@ -23,7 +23,7 @@ class Handlers {
   HRESULT add(Handler* handler, EventRegistrationToken* token, INT64& next) {
     if (handler == nullptr || token == nullptr) return E_INVALIDARG;
     token->value = ++next;
-    list_.emplace_back(token->value, Ref<Handler>(handler));
+    list_.emplace_back(token->value, Com<Handler>::share(handler));
     return S_OK;
   }
   HRESULT remove(EventRegistrationToken token) {
@@ -31,20 +31,20 @@ class Handlers {
     return S_OK;
   }
   // A copy: a handler may remove itself while it runs.
-  std::vector<Ref<Handler>> all() const {
-    std::vector<Ref<Handler>> out;
-    for (auto& entry : list_) out.push_back(entry.second);
+  std::vector<Com<Handler>> all() const {
+    std::vector<Com<Handler>> out;
+    for (auto& entry : list_) out.push_back(Com<Handler>::share(entry.second.get()));
     return out;
   }
 
  private:
-  std::vector<std::pair<INT64, Ref<Handler>>> list_;
+  std::vector<std::pair<INT64, Com<Handler>>> list_;
 };
 
 // The second web view interface too, for the environment it belongs to.
 class WebView final : public Object<ICoreWebView2_2, ICoreWebView2> {
  public:
-  WebView(std::shared_ptr<Engine> engine, Ref<ICoreWebView2Environment> environment);
+  WebView(std::shared_ptr<Engine> engine, Com<ICoreWebView2Environment> environment);
 
   HRESULT STDMETHODCALLTYPE get_Environment(ICoreWebView2Environment** out) override;
 
@@ -215,8 +215,8 @@ class WebView final : public Object<ICoreWebView2_2, ICoreWebView2> {
   void play(size_t step);
 
   std::shared_ptr<Engine> engine_;
-  Ref<ICoreWebView2Environment> environment_;
-  Ref<Settings> settings_;
+  Com<ICoreWebView2Environment> environment_;
+  Com<Settings> settings_;
   std::wstring source_ = L"about:blank";
   std::vector<std::wstring> scripts_;
   int scripts_pending_ = 0;

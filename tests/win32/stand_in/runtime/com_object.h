@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "shell/win32/os/com.h"
+
 namespace qv::fake_runtime {
 
 // Main is the interface the object implements; Bases are those of Main's bases it
@@ -47,30 +49,8 @@ class Object : public Main {
   std::atomic<ULONG> refs_{1};
 };
 
-// Holds one reference; the fake's own small smart pointer.
-template <class T>
-class Ref {
- public:
-  Ref() = default;
-  explicit Ref(T* p, bool add = true) : p_(p) {
-    if (p_ != nullptr && add) p_->AddRef();
-  }
-  Ref(const Ref& o) : Ref(o.p_) {}
-  Ref& operator=(const Ref& o) {
-    Ref copy(o);
-    std::swap(p_, copy.p_);
-    return *this;
-  }
-  ~Ref() {
-    if (p_ != nullptr) p_->Release();
-  }
-  T* get() const { return p_; }
-  T* operator->() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-
- private:
-  T* p_ = nullptr;
-};
+// The program's own holder of one reference.
+using shell::win32::Com;
 
 }  // namespace qv::fake_runtime
 

@@ -6,14 +6,43 @@
 
 #include <windows.h>
 
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "call_log.h"
 
 namespace qv::fake_runtime {
+
+// Work for later. Move-only, as the references it holds are: a Com<T> is copied
+// only by sharing its pointer on purpose.
+class Task {
+ public:
+  Task() = default;
+  template <class F>
+  requires(!std::same_as<std::remove_cvref_t<F>, Task> && std::invocable<F&>) Task(F f)
+      : held_(std::make_unique<Held<F>>(std::move(f))) {}
+
+  void operator()() { held_->run(); }
+  explicit operator bool() const { return held_ != nullptr; }
+
+ private:
+  struct Base {
+    virtual ~Base() = default;
+    virtual void run() = 0;
+  };
+  template <class F>
+  struct Held final : Base {
+    explicit Held(F f) : f(std::move(f)) {}
+    void run() override { f(); }
+    F f;
+  };
+  std::unique_ptr<Base> held_;
+};
 
 class Engine {
  public:
@@ -30,7 +59,7 @@ class Engine {
   bool enter(const char* method, std::string_view fields = {});
 
   // Runs task later from the creating thread's message loop.
-  void post(std::function<void()> task);
+  void post(Task task);
 
   // Calls a handler the shell gave, as event name. A probe posted just before runs
   // only if something dispatches messages while the handler is still running: a

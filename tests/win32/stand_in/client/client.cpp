@@ -1,5 +1,5 @@
 // The stand-in client DLL; built a second time without its entry point.
-#include "fake_client.h"
+#include "client.h"
 
 #include <cwchar>
 

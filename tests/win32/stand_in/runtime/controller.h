@@ -12,10 +12,10 @@ namespace qv::fake_runtime {
 
 class Controller final : public Object<ICoreWebView2Controller> {
  public:
-  Controller(std::shared_ptr<Engine> engine, HWND parent, Ref<ICoreWebView2Environment> environment)
+  Controller(std::shared_ptr<Engine> engine, HWND parent, Com<ICoreWebView2Environment> environment)
       : engine_(std::move(engine)),
         parent_(parent),
-        web_view_(new WebView(engine_, std::move(environment)), false) {}
+        web_view_(Com<WebView>::take(new WebView(engine_, std::move(environment)))) {}
 
   HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* out) override {
     if (!engine_->enter("Controller.get_IsVisible")) return RPC_E_WRONG_THREAD;
@@ -139,7 +139,7 @@ class Controller final : public Object<ICoreWebView2Controller> {
 
   std::shared_ptr<Engine> engine_;
   HWND parent_;
-  Ref<WebView> web_view_;
+  Com<WebView> web_view_;
   BOOL visible_ = TRUE;
   RECT bounds_{};
   double zoom_ = 1.0;

@@ -23,11 +23,12 @@ class Environment final : public Object<ICoreWebView2Environment> {
       engine_->log().failure("CreateCoreWebView2Controller without a parent window");
       return E_INVALIDARG;
     }
-    Ref<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> done(handler);
+    auto done = Com<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(handler);
     std::shared_ptr<Engine> engine = engine_;
-    Ref<ICoreWebView2Environment> self(this);
-    engine_->post([engine, done, parent, self] {
-      Ref<Controller> controller(new Controller(engine, parent, self), false);
+    auto self = Com<ICoreWebView2Environment>::share(this);
+    engine_->post([engine, done = std::move(done), parent, self = std::move(self)] {
+      auto controller = Com<Controller>::take(
+          new Controller(engine, parent, Com<ICoreWebView2Environment>::share(self.get())));
       engine->invoke("CreateCoreWebView2ControllerCompleted",
                      [&] { done->Invoke(S_OK, controller.get()); });
     });
@@ -41,7 +42,7 @@ class Environment final : public Object<ICoreWebView2Environment> {
     }
     if (out == nullptr) return E_POINTER;
     auto* response = new Response;
-    response->content = Ref<IStream>(content);
+    response->content = Com<IStream>::share(content);
     response->status = status;
     response->reason = reason != nullptr ? reason : L"";
     // "Name: value" lines, CR LF between them.

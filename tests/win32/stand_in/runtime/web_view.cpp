@@ -32,10 +32,10 @@ std::string uri_field(const std::wstring& uri) {
 }
 
 std::wstring header_value(ICoreWebView2WebResourceResponse* response, const wchar_t* name) {
-  Ref<ICoreWebView2HttpResponseHeaders> headers;
+  Com<ICoreWebView2HttpResponseHeaders> headers;
   ICoreWebView2HttpResponseHeaders* raw = nullptr;
   if (FAILED(response->get_Headers(&raw)) || raw == nullptr) return {};
-  headers = Ref<ICoreWebView2HttpResponseHeaders>(raw, false);
+  headers = Com<ICoreWebView2HttpResponseHeaders>::take(raw);
   LPWSTR value = nullptr;
   if (FAILED(headers->GetHeader(name, &value)) || value == nullptr) return {};
   std::wstring out = value;
@@ -74,10 +74,10 @@ std::map<std::wstring, size_t>& script_progress() {
 
 }  // namespace
 
-WebView::WebView(std::shared_ptr<Engine> engine, Ref<ICoreWebView2Environment> environment)
+WebView::WebView(std::shared_ptr<Engine> engine, Com<ICoreWebView2Environment> environment)
     : engine_(std::move(engine)),
       environment_(std::move(environment)),
-      settings_(new Settings(engine_), false),
+      settings_(Com<Settings>::take(new Settings(engine_))),
       script_path_(env(L"QV_FAKE_WEBVIEW_SCRIPT")),
       steps_(read_page_script(script_path_)) {}
 
@@ -105,15 +105,15 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
   if (scripts_pending_ > 0) {
     engine_->log().failure("Navigate before AddScriptToExecuteOnDocumentCreated completed");
   }
-  Ref<WebView> self(this);
+  auto self = Com<WebView>::share(this);
   std::wstring target = uri;
-  engine_->post([self, target] { self->navigate(target, false); });
+  engine_->post([self = std::move(self), target] { self->navigate(target, false); });
   return S_OK;
 }
 
 void WebView::navigate(std::wstring uri, bool user_initiated) {
   if (closed_) return;
-  Ref<NavigationStartingArgs> args(new NavigationStartingArgs, false);
+  auto args = Com<NavigationStartingArgs>::take(new NavigationStartingArgs);
   args->uri = uri;
   args->user_initiated = user_initiated;
   args->id = ++next_navigation_;
@@ -148,33 +148,32 @@ bool WebView::filtered(const std::wstring& uri) const {
 }
 
 void WebView::serve(std::wstring uri, UINT64 id, size_t scripts) {
-  Ref<WebResourceRequestedArgs> args(new WebResourceRequestedArgs, false);
+  auto args = Com<WebResourceRequestedArgs>::take(new WebResourceRequestedArgs);
   args->request->uri = uri;
-  Ref<WebView> self(this);
-  args->arm(Ref<Deferral>(
-      new Deferral(
-          engine_, "WebResourceRequested",
-          [self, args, uri, id, scripts] {
-            ICoreWebView2WebResourceResponse* response = args->response.get();
-            if (response == nullptr) {
-              self->engine_->log().write("event", "WebResourceResponse",
-                                         uri_field(uri) + ",\"status\":null");
-              self->finish(uri, id, scripts, false, COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT);
-              return;
-            }
-            int status = 0;
-            response->get_StatusCode(&status);
-            std::wstring type = header_value(response, L"Content-Type");
-            self->engine_->log().write("event", "WebResourceResponse",
-                                       uri_field(uri) + ",\"status\":" + std::to_string(status) +
-                                           ",\"content_type\":" + quoted(utf8(type.c_str())) +
-                                           ",\"bytes\":" + std::to_string(content_size(response)));
-            bool ok = status >= 200 && status < 300;
-            self->finish(uri, id, scripts, ok,
-                         ok ? COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN
-                            : COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE);
-          }),
-      false));
+  auto self = Com<WebView>::share(this);
+  args->arm(Com<Deferral>::take(new Deferral(
+      engine_, "WebResourceRequested",
+      [self = std::move(self), args = Com<WebResourceRequestedArgs>::share(args.get()), uri, id,
+       scripts] {
+        ICoreWebView2WebResourceResponse* response = args->response.get();
+        if (response == nullptr) {
+          self->engine_->log().write("event", "WebResourceResponse",
+                                     uri_field(uri) + ",\"status\":null");
+          self->finish(uri, id, scripts, false, COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT);
+          return;
+        }
+        int status = 0;
+        response->get_StatusCode(&status);
+        std::wstring type = header_value(response, L"Content-Type");
+        self->engine_->log().write("event", "WebResourceResponse",
+                                   uri_field(uri) + ",\"status\":" + std::to_string(status) +
+                                       ",\"content_type\":" + quoted(utf8(type.c_str())) +
+                                       ",\"bytes\":" + std::to_string(content_size(response)));
+        bool ok = status >= 200 && status < 300;
+        self->finish(uri, id, scripts, ok,
+                     ok ? COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN
+                        : COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE);
+      })));
   for (auto& handler : resource_requested_.all()) {
     engine_->invoke("WebResourceRequested", [&] { handler->Invoke(this, args.get()); });
   }
@@ -190,7 +189,7 @@ void WebView::finish(std::wstring uri, UINT64 id, size_t scripts, bool success,
     engine_->log().write("event", "DocumentCreated",
                          uri_field(uri) + ",\"scripts\":" + std::to_string(scripts));
   }
-  Ref<NavigationCompletedArgs> args(new NavigationCompletedArgs, false);
+  auto args = Com<NavigationCompletedArgs>::take(new NavigationCompletedArgs);
   args->success = success;
   args->status = status;
   args->id = id;
@@ -201,13 +200,13 @@ void WebView::finish(std::wstring uri, UINT64 id, size_t scripts, bool success,
     engine_->invoke("NavigationCompleted", [&] { handler->Invoke(this, args.get()); });
   }
   if (!success) return;
-  Ref<WebView> self(this);
   if (starts_with(uri, kAppOrigin) && scripts > 0) {
-    engine_->post([self, uri] { self->post_message(uri, uri); });
+    engine_->post([self = Com<WebView>::share(this), uri] { self->post_message(uri, uri); });
   }
   if (!played_) {
     played_ = true;
-    engine_->post([self] { self->play(script_progress()[self->script_path_]); });
+    engine_->post(
+        [self = Com<WebView>::share(this)] { self->play(script_progress()[self->script_path_]); });
   }
 }
 
@@ -217,7 +216,7 @@ void WebView::post_message(std::wstring source, std::wstring href) {
     engine_->log().write("event", "WebMessageDropped", uri_field(source));
     return;
   }
-  Ref<WebMessageArgs> args(new WebMessageArgs, false);
+  auto args = Com<WebMessageArgs>::take(new WebMessageArgs);
   args->source = source;
   args->text = href + L"\n{\"id\":" + std::to_wstring(++next_call_) +
                L",\"cmd\":\"qv_app_info\",\"args\":{}}";
@@ -233,8 +232,9 @@ void WebView::play(size_t step) {
   if (closed_ || step >= steps_.size()) return;
   script_progress()[script_path_] = step + 1;
   const Step& s = steps_[step];
-  Ref<WebView> self(this);
-  auto next = [self, step] { self->engine_->post([self, step] { self->play(step + 1); }); };
+  auto next = [self = Com<WebView>::share(this), step] {
+    self->engine_->post([self = Com<WebView>::share(self.get()), step] { self->play(step + 1); });
+  };
   auto arg = [&s](size_t i) { return i < s.args.size() ? s.args[i] : std::wstring(); };
   if (s.verb == "message") {
     post_message(arg(0), arg(1));
@@ -243,43 +243,42 @@ void WebView::play(size_t step) {
     navigate(arg(0), true);
     next();
   } else if (s.verb == "permission") {
-    Ref<PermissionArgs> args(new PermissionArgs, false);
+    auto args = Com<PermissionArgs>::take(new PermissionArgs);
     args->uri = arg(0);
     args->kind = permission_kind(arg(1));
-    args->arm(Ref<Deferral>(new Deferral(engine_, "PermissionRequested",
-                                         [self, args, next] {
-                                           self->engine_->log().write(
-                                               "event", "PermissionRequested",
-                                               uri_field(args->uri) +
-                                                   ",\"kind\":" + std::to_string(args->kind) +
-                                                   ",\"state\":" + std::to_string(args->state));
-                                           next();
-                                         }),
-                            false));
+    args->arm(Com<Deferral>::take(
+        new Deferral(engine_, "PermissionRequested",
+                     [self = Com<WebView>::share(this),
+                      args = Com<PermissionArgs>::share(args.get()), next = std::move(next)] {
+                       self->engine_->log().write("event", "PermissionRequested",
+                                                  uri_field(args->uri) +
+                                                      ",\"kind\":" + std::to_string(args->kind) +
+                                                      ",\"state\":" + std::to_string(args->state));
+                       next();
+                     })));
     for (auto& handler : permission_requested_.all()) {
       engine_->invoke("PermissionRequested", [&] { handler->Invoke(this, args.get()); });
     }
     args->settle();
   } else if (s.verb == "new-window") {
-    Ref<NewWindowArgs> args(new NewWindowArgs, false);
+    auto args = Com<NewWindowArgs>::take(new NewWindowArgs);
     args->uri = arg(0);
-    args->arm(Ref<Deferral>(
-        new Deferral(engine_, "NewWindowRequested",
-                     [self, args, next] {
-                       self->engine_->log().write(
-                           "event", "NewWindowRequested",
-                           uri_field(args->uri) +
-                               ",\"handled\":" + (args->handled ? "true" : "false") +
-                               ",\"new_window\":" + (args->new_window_given ? "true" : "false"));
-                       next();
-                     }),
-        false));
+    args->arm(Com<Deferral>::take(new Deferral(
+        engine_, "NewWindowRequested",
+        [self = Com<WebView>::share(this), args = Com<NewWindowArgs>::share(args.get()),
+         next = std::move(next)] {
+          self->engine_->log().write(
+              "event", "NewWindowRequested",
+              uri_field(args->uri) + ",\"handled\":" + (args->handled ? "true" : "false") +
+                  ",\"new_window\":" + (args->new_window_given ? "true" : "false"));
+          next();
+        })));
     for (auto& handler : new_window_requested_.all()) {
       engine_->invoke("NewWindowRequested", [&] { handler->Invoke(this, args.get()); });
     }
     args->settle();
   } else if (s.verb == "process-failed") {
-    Ref<ProcessFailedArgs> args(new ProcessFailedArgs, false);
+    auto args = Com<ProcessFailedArgs>::take(new ProcessFailedArgs);
     if (arg(0) == L"render") args->kind = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
     engine_->log().write("event", "ProcessFailed", "\"kind\":" + std::to_string(args->kind));
     for (auto& handler : process_failed_.all()) {
@@ -305,9 +304,9 @@ HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
     return RPC_E_WRONG_THREAD;
   }
   ++scripts_pending_;
-  Ref<WebView> self(this);
-  Ref<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> done(handler);
-  engine_->post([self, done, script] {
+  auto self = Com<WebView>::share(this);
+  auto done = Com<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::share(handler);
+  engine_->post([self = std::move(self), done = std::move(done), script] {
     self->scripts_.push_back(script);
     std::wstring id = std::to_wstring(self->scripts_.size());
     // In from here: a navigation the completion handler starts gets it.
@@ -328,9 +327,9 @@ HRESULT WebView::RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) {
 
 HRESULT WebView::Reload() {
   if (!engine_->enter("Reload")) return RPC_E_WRONG_THREAD;
-  Ref<WebView> self(this);
+  auto self = Com<WebView>::share(this);
   std::wstring target = source_;
-  engine_->post([self, target] { self->navigate(target, false); });
+  engine_->post([self = std::move(self), target] { self->navigate(target, false); });
   return S_OK;
 }
 

@@ -7,6 +7,7 @@
 #include <unknwn.h>
 
 #include <cstdint>
+#include <string>
 
 namespace qv::test {
 
@@ -26,5 +27,14 @@ inline constexpr char kRecordedCall[] = "qv_fake_client_call";
 // What the entry point returns from now on (S_OK until told).
 using AnswerWithFn = void (*)(HRESULT);
 inline constexpr char kAnswerWith[] = "qv_fake_client_answer";
+
+// What the loaded copy of the stand-in at `dll` was handed; null when it is not loaded.
+inline const FakeClientCall* recorded_call(const std::wstring& dll) {
+  HMODULE module = GetModuleHandleW(dll.c_str());
+  if (module == nullptr) return nullptr;
+  auto recorded = reinterpret_cast<RecordedCallFn>(
+      reinterpret_cast<void*>(GetProcAddress(module, kRecordedCall)));
+  return recorded != nullptr ? recorded() : nullptr;
+}
 
 }  // namespace qv::test

@@ -2,7 +2,6 @@
 // the requests and responses of served resources, and deferrals.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,7 +18,7 @@ using namespace qv::webview;
 // returned without taking a deferral, or when the deferral it took completes.
 class Deferral final : public Object<ICoreWebView2Deferral> {
  public:
-  Deferral(std::shared_ptr<Engine> engine, std::string event, std::function<void()> done)
+  Deferral(std::shared_ptr<Engine> engine, std::string event, Task done)
       : engine_(std::move(engine)), event_(std::move(event)), done_(std::move(done)) {}
   HRESULT STDMETHODCALLTYPE Complete() override {
     if (!engine_->enter("Deferral.Complete", "\"event\":" + quoted(event_))) {
@@ -30,15 +29,15 @@ class Deferral final : public Object<ICoreWebView2Deferral> {
   }
   void finish() {
     if (!done_) return;
-    auto done = std::move(done_);
-    done_ = nullptr;
+    Task done = std::move(done_);
+    done_ = Task();
     engine_->post(std::move(done));
   }
 
  private:
   std::shared_ptr<Engine> engine_;
   std::string event_;
-  std::function<void()> done_;
+  Task done_;
 };
 
 // The part of an event's arguments that hands out a deferral.
@@ -52,14 +51,14 @@ class Deferrable {
     *out = deferral_.get();
     return S_OK;
   }
-  void arm(Ref<Deferral> deferral) { deferral_ = std::move(deferral); }
+  void arm(Com<Deferral> deferral) { deferral_ = std::move(deferral); }
   // After the handler returned.
   void settle() {
     if (!taken_ && deferral_) deferral_->finish();
   }
 
  private:
-  Ref<Deferral> deferral_;
+  Com<Deferral> deferral_;
   bool taken_ = false;
 };
 
@@ -134,8 +133,8 @@ class ResponseHeaders final : public Object<ICoreWebView2HttpResponseHeaders> {
 
 class Response final : public Object<ICoreWebView2WebResourceResponse> {
  public:
-  Ref<IStream> content;
-  Ref<ResponseHeaders> headers{new ResponseHeaders, false};
+  Com<IStream> content;
+  Com<ResponseHeaders> headers = Com<ResponseHeaders>::take(new ResponseHeaders);
   int status = 200;
   std::wstring reason;
 
@@ -145,7 +144,7 @@ class Response final : public Object<ICoreWebView2WebResourceResponse> {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Content(IStream* stream) override {
-    content = Ref<IStream>(stream);
+    content = Com<IStream>::share(stream);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpResponseHeaders** out) override {
@@ -174,7 +173,7 @@ class Request final : public Object<ICoreWebView2WebResourceRequest> {
  public:
   std::wstring uri;
   std::wstring method = L"GET";
-  Ref<RequestHeaders> headers{new RequestHeaders, false};
+  Com<RequestHeaders> headers = Com<RequestHeaders>::take(new RequestHeaders);
 
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return co_string(uri, out); }
   HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* out) override { return co_string(method, out); }
@@ -195,8 +194,8 @@ class Request final : public Object<ICoreWebView2WebResourceRequest> {
 class WebResourceRequestedArgs final : public Object<ICoreWebView2WebResourceRequestedEventArgs>,
                                        public Deferrable {
  public:
-  Ref<Request> request{new Request, false};
-  Ref<ICoreWebView2WebResourceResponse> response;
+  Com<Request> request = Com<Request>::take(new Request);
+  Com<ICoreWebView2WebResourceResponse> response;
   COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT;
 
   HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** out) override {
@@ -210,7 +209,7 @@ class WebResourceRequestedArgs final : public Object<ICoreWebView2WebResourceReq
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* value) override {
-    response = Ref<ICoreWebView2WebResourceResponse>(value);
+    response = Com<ICoreWebView2WebResourceResponse>::share(value);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** out) override { return take(out); }
@@ -226,7 +225,7 @@ class NavigationStartingArgs final : public Object<ICoreWebView2NavigationStarti
   bool user_initiated = false;
   UINT64 id = 0;
   BOOL cancel = FALSE;
-  Ref<RequestHeaders> headers{new RequestHeaders, false};
+  Com<RequestHeaders> headers = Com<RequestHeaders>::take(new RequestHeaders);
 
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return co_string(uri, out); }
   HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override {

@@ -85,9 +85,9 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
                     ",\"options\":" + (options ? "true" : "false"));
   if (handler == nullptr) return E_POINTER;
   record_options(*engine, options);
-  Ref<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> done(handler);
-  engine->post([engine, done] {
-    Ref<Environment> environment(new Environment(engine), false);
+  auto done = Com<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(handler);
+  engine->post([engine, done = std::move(done)] {
+    auto environment = Com<Environment>::take(new Environment(engine));
     engine->invoke("CreateCoreWebView2EnvironmentCompleted",
                    [&] { done->Invoke(S_OK, environment.get()); });
   });

@@ -36,7 +36,7 @@ Engine::~Engine() {
   // Tasks still queued die with their window's messages.
   MSG msg;
   while (PeekMessageW(&msg, window_, kTask, kTask, PM_REMOVE)) {
-    delete reinterpret_cast<std::function<void()>*>(msg.lParam);
+    delete reinterpret_cast<Task*>(msg.lParam);
   }
   DestroyWindow(window_);
 }
@@ -50,8 +50,8 @@ bool Engine::enter(const char* method, std::string_view fields) {
   return true;
 }
 
-void Engine::post(std::function<void()> task) {
-  auto* held = new std::function<void()>(std::move(task));
+void Engine::post(Task task) {
+  auto* held = new Task(std::move(task));
   if (!PostMessageW(window_, kTask, 0, reinterpret_cast<LPARAM>(held))) delete held;
 }
 
@@ -77,7 +77,7 @@ void Engine::probe(unsigned serial) {
 LRESULT CALLBACK Engine::window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* engine = reinterpret_cast<Engine*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (engine != nullptr && message == kTask) {
-    std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lparam));
+    std::unique_ptr<Task> task(reinterpret_cast<Task*>(lparam));
     (*task)();
     return 0;
   }
