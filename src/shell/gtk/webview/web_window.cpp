@@ -38,12 +38,7 @@ std::string script_text(std::string_view name) {
 
 // The relay refuses what the bridge would not read, before it leaves the page.
 std::string relay_text() {
-  std::string text = script_text("shell/relay.js");
-  constexpr std::string_view kLimit = "__QV_MAX_CALL_TEXT_BYTES__";
-  if (auto at = text.find(kLimit); at != std::string::npos) {
-    text.replace(at, kLimit.size(), std::to_string(kMaxCallTextBytes));
-  }
-  return text;
+  return with_call_limit(script_text("shell/relay.js"));
 }
 
 void add_script(WebKitUserContentManager* content, const std::string& source, const char* world) {

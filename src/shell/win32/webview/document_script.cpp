@@ -7,11 +7,7 @@ namespace qv::shell::win32 {
 
 std::string document_script(std::string_view page_api, std::string_view relay,
                             std::string_view page_script) {
-  std::string relay_text(relay);
-  constexpr std::string_view kLimit = "__QV_MAX_CALL_TEXT_BYTES__";
-  if (auto at = relay_text.find(kLimit); at != std::string::npos) {
-    relay_text.replace(at, kLimit.size(), std::to_string(kMaxCallTextBytes));
-  }
+  const std::string relay_text = with_call_limit(relay);
   std::string out = "(function () {\nif (window !== window.top) return;\n";
   for (std::string_view part : {page_api, std::string_view(relay_text), page_script}) {
     if (part.empty()) continue;
