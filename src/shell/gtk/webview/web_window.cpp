@@ -20,6 +20,7 @@
 #include "shell/gtk/webview/unhandled_keys.h"
 #include "shell/guarded.h"
 #include "shell/page_address.h"
+#include "shell/relay_script.h"
 #include "shell/scripts.h"
 
 namespace qv::shell::gtk {
@@ -38,7 +39,8 @@ std::string script_text(std::string_view name) {
 
 // The relay refuses what the bridge would not read, before it leaves the page.
 std::string relay_text() {
-  return with_call_limit(script_text("shell/relay.js"));
+  return with_call_limit(
+      relay_script(script_text("shell/relay_common.js"), script_text("shell/relay.js")));
 }
 
 void add_script(WebKitUserContentManager* content, const std::string& source, const char* world) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "shell/page_address.h"
+#include "shell/relay_script.h"
 #include "shell/win32/os/co_string.h"
 #include "shell/win32/os/com_handler.h"
 #include "shell/win32/os/wide.h"
@@ -59,8 +60,10 @@ void WebWindow::controller_ready(ICoreWebView2Controller* controller) {
   watch_policies();
 
   // The page's first document must already have the script: the load waits for it.
-  std::string script = document_script(shipped_script("shell/page_api.js"),
-                                       shipped_script("shell/relay.js"), options_.page_script);
+  std::string script = document_script(
+      shipped_script("shell/page_api.js"),
+      relay_script(shipped_script("shell/relay_common.js"), shipped_script("shell/relay.js")),
+      options_.page_script);
   auto wide = widen(script).value_or(L"");
   std::weak_ptr<WebWindow*> alive = alive_;
   auto added = make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
