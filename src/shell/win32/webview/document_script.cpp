@@ -1,7 +1,6 @@
 #include "shell/win32/webview/document_script.h"
 
 #include "shell/call_text.h"
-#include "shell/scripts.h"
 
 namespace qv::shell::win32 {
 
@@ -17,12 +16,6 @@ std::string document_script(std::string_view page_api, std::string_view relay,
   }
   out += "})();\n";
   return out;
-}
-
-std::string shipped_script(std::string_view name) {
-  auto bytes = scripts::find(name);
-  if (!bytes) return {};
-  return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
 }
 
 }  // namespace qv::shell::win32

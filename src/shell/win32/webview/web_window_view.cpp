@@ -5,6 +5,7 @@
 
 #include "shell/page_address.h"
 #include "shell/relay_script.h"
+#include "shell/scripts.h"
 #include "shell/win32/os/co_string.h"
 #include "shell/win32/os/com_handler.h"
 #include "shell/win32/os/wide.h"
@@ -61,8 +62,8 @@ void WebWindow::controller_ready(ICoreWebView2Controller* controller) {
 
   // The page's first document must already have the script: the load waits for it.
   std::string script = document_script(
-      shipped_script("shell/page_api.js"),
-      relay_script(shipped_script("shell/relay_common.js"), shipped_script("shell/relay.js")),
+      scripts::text("shell/page_api.js"),
+      relay_script(scripts::text("shell/relay_common.js"), scripts::text("shell/relay.js")),
       options_.page_script);
   auto wide = widen(script).value_or(L"");
   std::weak_ptr<WebWindow*> alive = alive_;
