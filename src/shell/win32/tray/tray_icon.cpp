@@ -104,8 +104,7 @@ Result<std::wstring> tooltip_units(const std::string& tooltip) {
 // sets the last error, so callers clear it first.
 Error failure(const std::string& what) {
   DWORD code = GetLastError();
-  if (code == ERROR_SUCCESS) return fail(what);
-  return fail(what + ": " + system_message(code));
+  return fail(code == ERROR_SUCCESS ? what : error_text(what, code));
 }
 
 }  // namespace

@@ -29,8 +29,7 @@ void WebWindow::attach(ICoreWebView2Environment* environment) {
         auto self = alive.lock();
         if (!self || *self == nullptr) return;
         if (FAILED(result) || controller == nullptr) {
-          std::string text = "no se creó el controlador (HRESULT " +
-                             std::to_string(static_cast<long>(result)) + ")";
+          std::string text = hresult_text("no se creó el controlador", result);
           report_failure("web_window: motor de páginas", text.c_str());
           return;
         }
