@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "config.h"
 #include "shell/guarded.h"
 #include "shell/win32/monitors.h"
 #include "shell/win32/notifications/start_menu_shortcut.h"

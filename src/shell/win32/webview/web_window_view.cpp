@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "config.h"
 #include "shell/page_address.h"
 #include "shell/relay_script.h"
 #include "shell/scripts.h"
