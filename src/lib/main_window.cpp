@@ -6,15 +6,14 @@
 #include "put_away.h"
 #include "resources.h"
 #include "server_page_failure.h"
+#include "shell/embedded.h"
 #include "toasts/toasts.h"
 
 namespace qv {
 namespace {
 
 std::string bridge_script() {
-  auto bytes = resources::find("bridge.js");
-  if (!bytes) return {};
-  return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  return shell::embedded_text(resources::find("bridge.js"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "markers.h"
 #include "put_away.h"
 #include "resources.h"
+#include "shell/embedded.h"
 #include "shell/temp_files.h"
 #include "shipped_pages.h"
 #include "tray.h"
@@ -20,9 +21,8 @@ std::vector<shell::AccessSource> access_sources() {
   std::vector<shell::AccessSource> sources;
   for (std::string_view name : resources::names()) {
     if (name.substr(0, kPrefix.size()) != kPrefix) continue;
-    auto bytes = resources::find(name);
-    sources.push_back({std::string(name.substr(kPrefix.size())),
-                       std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size())});
+    sources.push_back(
+        {std::string(name.substr(kPrefix.size())), shell::embedded_text(resources::find(name))});
   }
   return sources;
 }

@@ -196,6 +196,16 @@ std::string too_long_text(std::size_t bytes) {
          std::to_string(kMaxCallTextBytes) + ")";
 }
 
+std::string with_call_limit(std::string_view script) {
+  constexpr std::string_view kLimit = "__QV_MAX_CALL_TEXT_BYTES__";
+  const std::string limit = std::to_string(kMaxCallTextBytes);
+  std::string out(script);
+  for (auto at = out.find(kLimit); at != std::string::npos; at = out.find(kLimit, at)) {
+    out.replace(at, kLimit.size(), limit);
+  }
+  return out;
+}
+
 std::string leading_call_id(std::string_view text) {
   constexpr std::string_view kStart = R"({"id":)";
   if (text.substr(0, kStart.size()) != kStart) return "null";

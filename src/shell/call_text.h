@@ -20,6 +20,9 @@ inline constexpr int kMaxValueDepth = 64;
 inline constexpr std::size_t kMaxCallTextBytes = 4 * 1024 * 1024;
 // The failure of a longer call.
 std::string too_long_text(std::size_t bytes);
+// The script with kMaxCallTextBytes written where it says __QV_MAX_CALL_TEXT_BYTES__,
+// so that a page's side refuses what the program would not read.
+std::string with_call_limit(std::string_view script);
 
 // The detail of the argument failure for a deeper argument.
 inline constexpr const char* kTooDeepDetail = "recursion limit exceeded";

@@ -9,11 +9,13 @@ import { LOCAL_ORIGIN, ROOT, launchBrowser } from "./support/browser.mjs";
 
 const MAX_BYTES = 4 * 1024 * 1024;
 const PAGE_API = readFileSync(join(ROOT, "src", "shell", "page_api.js"), "utf8");
-const RELAY = readFileSync(join(ROOT, "src", "shell", "win32", "webview", "relay.js"), "utf8").replace(
+const RELAY_COMMON = readFileSync(join(ROOT, "src", "shell", "relay_common.js"), "utf8").replace(
   "__QV_MAX_CALL_TEXT_BYTES__",
   String(MAX_BYTES),
 );
-// As document_script() writes it.
+const ENGINE_RELAY = readFileSync(join(ROOT, "src", "shell", "win32", "webview", "relay.js"), "utf8");
+// As relay_script() and document_script() write them.
+const RELAY = `(() => {\n"use strict";\n${RELAY_COMMON}\n;\n${ENGINE_RELAY}\n;\n})();\n`;
 const DOCUMENT_SCRIPT = `(function () {\nif (window !== window.top) return;\n${PAGE_API}\n;\n${RELAY}\n;\n})();\n`;
 const LIMIT = { timeout: 15000 };
 

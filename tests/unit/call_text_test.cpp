@@ -197,5 +197,11 @@ TEST(LeadingCallId, TheIdAsThePagesScriptWritesItFirst) {
   for (const auto& [text, id] : cases) EXPECT_EQ(leading_call_id(text), id) << text;
 }
 
+TEST(CallLimit, IsWrittenWhereverAScriptAsksForIt) {
+  EXPECT_EQ(with_call_limit("const a = __QV_MAX_CALL_TEXT_BYTES__; f(__QV_MAX_CALL_TEXT_BYTES__);"),
+            "const a = 4194304; f(4194304);");
+  EXPECT_EQ(with_call_limit("const a = 1;"), "const a = 1;");
+}
+
 }  // namespace
 }  // namespace qv::shell

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "shell/page_address.h"
+#include "shell/scripts.h"
 #include "shell/win32/os/co_string.h"
 #include "shell/win32/os/com_handler.h"
 #include "shell/win32/webview/document_script.h"
@@ -158,8 +159,8 @@ TEST(DocumentScript, IsInertOutsideTheTopFrameAndKeepsItsPartsInOrder) {
 }
 
 TEST(DocumentScript, ShipsThePageInterfaceAndThisEnginesRelay) {
-  EXPECT_NE(shipped_script("shell/page_api.js").find("__QV_SHELL__"), std::string::npos);
-  std::string relay = shipped_script("shell/relay.js");
+  EXPECT_NE(scripts::text("shell/page_api.js").find("__QV_SHELL__"), std::string::npos);
+  std::string relay = scripts::text("shell/relay.js");
   EXPECT_NE(relay.find("chrome.webview"), std::string::npos);
   EXPECT_NE(relay.find("location.href + \"\\n\" + detail"), std::string::npos);
 }

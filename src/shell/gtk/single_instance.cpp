@@ -21,6 +21,7 @@
 #include <gio/gio.h>
 
 #include "shell/guarded.h"
+#include "shell/linux/os_error.h"
 
 namespace qv::shell {
 namespace gtk {
@@ -32,14 +33,10 @@ constexpr int kReachAttempts = 40;
 constexpr auto kReachInterval = std::chrono::milliseconds(25);
 constexpr int kHandoffTimeoutSeconds = 10;
 
-std::string errno_text(const std::string& what) {
-  return what + ": " + std::strerror(errno);
-}
-
 Result<void> private_folder(const std::string& path) {
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return fail(errno_text(path));
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return fail(error_text(path, errno));
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return fail(errno_text(path));
+  if (::lstat(path.c_str(), &st) != 0) return fail(error_text(path, errno));
   // Someone else's folder (or a symlink planted in /tmp) must never hold our lock.
   if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) {
     return fail(path + ": la carpeta no es privada de este usuario");
@@ -159,7 +156,7 @@ Result<Outcome> acquire_lock(const std::string& identifier, const std::vector<st
     return fail("bloqueo de instancia única: ruta demasiado larga");
 
   int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return fail(errno_text("bloqueo de instancia única"));
+  if (fd < 0) return fail(error_text("bloqueo de instancia única", errno));
   // The kernel drops the lock with the process, so a killed instance never blocks.
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
     auto self = std::make_unique<LockFileInstance>(dir.value(), fd);
@@ -169,7 +166,7 @@ Result<Outcome> acquire_lock(const std::string& identifier, const std::vector<st
     fill_address(socket_path, addr);
     if (listen_fd < 0 || ::bind(listen_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         ::listen(listen_fd, 64) != 0) {
-      std::string text = errno_text("bloqueo de instancia única");
+      std::string text = error_text("bloqueo de instancia única", errno);
       if (listen_fd >= 0) ::close(listen_fd);
       return fail(text);
     }
@@ -180,8 +177,7 @@ Result<Outcome> acquire_lock(const std::string& identifier, const std::vector<st
   int held_errno = errno;
   ::close(fd);
   if (held_errno != EWOULDBLOCK) {
-    errno = held_errno;
-    return fail(errno_text("bloqueo de instancia única"));
+    return fail(error_text("bloqueo de instancia única", held_errno));
   }
 
   for (int attempt = 0; attempt < kReachAttempts; ++attempt) {

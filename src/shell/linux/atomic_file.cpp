@@ -6,17 +6,13 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <random>
 
+#include "shell/linux/os_error.h"
 #include "shell/temp_files.h"
 
 namespace qv::shell {
 namespace {
-
-std::string os_error(int err) {
-  return std::strerror(err);
-}
 
 struct Fd {
   int fd = -1;
@@ -55,12 +51,12 @@ Result<void> write_file_atomically(const std::filesystem::path& path, const std:
 
   Fd file;
   file.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (file.fd < 0) return fail("no se pudo crear " + temp.string() + ": " + os_error(errno));
+  if (file.fd < 0) return fail(error_text("no se pudo crear " + temp.string(), errno));
 
   auto discard = [&](const std::string& what, int err) -> Result<void> {
     if (file.fd >= 0) ::close(file.release());
     ::unlink(temp.c_str());
-    return fail(what + " " + where + ": " + os_error(err));
+    return fail(error_text(what + " " + where, err));
   };
 
   const char* p = bytes.data();
@@ -82,7 +78,7 @@ Result<void> write_file_atomically(const std::filesystem::path& path, const std:
   Fd folder;
   folder.fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder.fd < 0 || ::fsync(folder.fd) != 0) {
-    return fail("no se pudo volcar a disco la carpeta de " + where + ": " + os_error(errno));
+    return fail(error_text("no se pudo volcar a disco la carpeta de " + where, errno));
   }
   return {};
 }

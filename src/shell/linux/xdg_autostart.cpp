@@ -5,22 +5,18 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <sstream>
 
 #include "shell/atomic_file.h"
+#include "shell/linux/os_error.h"
 #include "shell/temp_files.h"
 
 namespace qv::shell {
 namespace {
 
 constexpr std::string_view kBlanks = " \t\r";
-
-std::string os_error(int err) {
-  return std::strerror(err);
-}
 
 // A desktop file's string value: the backslash is the value's own escape character,
 // and line ends would end the value.
@@ -106,14 +102,14 @@ Result<void> make_folders(const std::filesystem::path& dir) {
   for (const auto& part : dir) {
     partial /= part;
     if (::mkdir(partial.c_str(), 0755) == 0 || errno == EEXIST) continue;
-    return fail("no se pudo crear la carpeta " + partial.string() + ": " + os_error(errno));
+    return fail(error_text("no se pudo crear la carpeta " + partial.string(), errno));
   }
   struct stat st {};
   if (::stat(dir.c_str(), &st) != 0) {
-    return fail("no se pudo crear la carpeta " + dir.string() + ": " + os_error(errno));
+    return fail(error_text("no se pudo crear la carpeta " + dir.string(), errno));
   }
   if (!S_ISDIR(st.st_mode)) {
-    return fail("no se pudo crear la carpeta " + dir.string() + ": " + os_error(ENOTDIR));
+    return fail(error_text("no se pudo crear la carpeta " + dir.string(), ENOTDIR));
   }
   return {};
 }
@@ -210,7 +206,7 @@ Result<void> XdgAutostart::disable() {
   if (dir_.empty()) return {};
   const auto path = entry_path();
   if (::unlink(path.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR) return {};
-  return fail("no se pudo borrar " + path.string() + ": " + os_error(errno));
+  return fail(error_text("no se pudo borrar " + path.string(), errno));
 }
 
 Result<bool> XdgAutostart::is_enabled() {
@@ -220,7 +216,7 @@ Result<bool> XdgAutostart::is_enabled() {
   if (::stat(path.c_str(), &st) != 0) {
     seen_.reset();
     if (errno == ENOENT || errno == ENOTDIR) return false;
-    return fail("no se pudo leer " + path.string() + ": " + os_error(errno));
+    return fail(error_text("no se pudo leer " + path.string(), errno));
   }
   if (seen_ && same_file(*seen_, st)) return seen_->enabled;
   seen_.reset();
@@ -228,7 +224,7 @@ Result<bool> XdgAutostart::is_enabled() {
   ::clock_gettime(CLOCK_REALTIME, &now);
   if (!S_ISREG(st.st_mode)) return fail("no se pudo leer " + path.string() + ": no es un archivo");
   std::ifstream in(path, std::ios::binary);
-  if (!in) return fail("no se pudo leer " + path.string() + ": " + os_error(errno));
+  if (!in) return fail(error_text("no se pudo leer " + path.string(), errno));
   bool disabled = disabled_mark(in);
   if (in.bad()) return fail("no se pudo leer " + path.string());
   // File times move in coarse steps (a clock tick, or seconds on some file systems):

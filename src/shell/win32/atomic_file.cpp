@@ -44,13 +44,13 @@ Result<void> write_file_atomically(const std::filesystem::path& path, const std:
   HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    return fail("no se pudo crear el archivo temporal de " + where + ": " +
-                win32::system_message(GetLastError()));
+    return fail(
+        win32::error_text("no se pudo crear el archivo temporal de " + where, GetLastError()));
   }
   auto discard = [&](const std::string& what, DWORD err) -> Result<void> {
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     DeleteFileW(temp.c_str());
-    return fail(what + " " + where + ": " + win32::system_message(err));
+    return fail(win32::error_text(what + " " + where, err));
   };
 
   const char* p = bytes.data();

@@ -12,8 +12,8 @@ namespace qv::shell {
 namespace {
 
 Error wic_failure(const char* step, HRESULT hr) {
-  return fail(std::string("imagen PNG no válida (") + step +
-              "): " + win32::system_message(static_cast<std::uint32_t>(hr)));
+  return fail(win32::error_text(std::string("imagen PNG no válida (") + step + ")",
+                                static_cast<std::uint32_t>(hr)));
 }
 
 }  // namespace

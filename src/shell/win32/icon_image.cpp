@@ -6,7 +6,7 @@ namespace qv::shell::win32 {
 namespace {
 
 Error last_error(const char* what) {
-  return fail(std::string(what) + ": " + system_message(GetLastError()));
+  return fail(error_text(what, GetLastError()));
 }
 
 // 32-bit top-down pixels of a bitmap, blue-green-red-alpha.
@@ -106,7 +106,7 @@ Result<HICON> icon_from_image(const Image& image) {
   DWORD error = GetLastError();
   DeleteObject(color);
   if (mask) DeleteObject(mask);
-  if (icon == nullptr) return fail("no se pudo crear el icono: " + system_message(error));
+  if (icon == nullptr) return fail(error_text("no se pudo crear el icono", error));
   return icon;
 }
 

@@ -48,7 +48,7 @@ const std::string kWhat = "bloqueo de instancia única";
 
 std::string failure(const std::string& what) {
   DWORD code = GetLastError();
-  return kWhat + ": " + what + ": " + system_message(code);
+  return error_text(kWhat + ": " + what, code);
 }
 
 class Handle {

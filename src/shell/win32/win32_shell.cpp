@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "config.h"
 #include "shell/guarded.h"
 #include "shell/win32/monitors.h"
 #include "shell/win32/notifications/start_menu_shortcut.h"
@@ -61,7 +62,7 @@ Result<void> Win32Shell::start() {
   // The web view wants its calls from a single-threaded apartment with a message loop.
   com_ = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   if (FAILED(com_) && com_ != RPC_E_CHANGED_MODE) {
-    return fail("no se pudo iniciar COM: " + system_message(static_cast<std::uint32_t>(com_)));
+    return fail(error_text("no se pudo iniciar COM", static_cast<std::uint32_t>(com_)));
   }
   // Before any window: the taskbar groups the program's windows under its own identity.
   {
@@ -108,12 +109,12 @@ Result<void> Win32Shell::start() {
   wc.hInstance = instance;
   wc.lpszClassName = kMessageClass;
   if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-    return fail("no se pudo registrar la ventana de mensajes: " + system_message(GetLastError()));
+    return fail(error_text("no se pudo registrar la ventana de mensajes", GetLastError()));
   }
   messages_ =
       CreateWindowExW(0, kMessageClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this);
   if (messages_ == nullptr) {
-    return fail("no se pudo crear la ventana de mensajes: " + system_message(GetLastError()));
+    return fail(error_text("no se pudo crear la ventana de mensajes", GetLastError()));
   }
   return {};
 }

@@ -124,8 +124,7 @@ bool refuse_file_page(WebKitNavigationPolicyDecision* navigation) {
 
 void guard_drops(WebKitUserContentManager* content, WebKitWebView* view, const char* world,
                  std::function<bool()> takes_files) {
-  if (auto bytes = scripts::find("shell/drop_guard.js")) {
-    std::string source(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  if (std::string source = scripts::text("shell/drop_guard.js"); !source.empty()) {
     WebKitUserScript* script = webkit_user_script_new_for_world(
         source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr);

@@ -20,6 +20,7 @@
 #include "shell/gtk/webview/unhandled_keys.h"
 #include "shell/guarded.h"
 #include "shell/page_address.h"
+#include "shell/relay_script.h"
 #include "shell/scripts.h"
 
 namespace qv::shell::gtk {
@@ -30,20 +31,10 @@ namespace {
 constexpr const char* kShellWorld = kShellWorldName;
 constexpr const char* kHandler = "qv";
 
-std::string script_text(std::string_view name) {
-  auto bytes = scripts::find(name);
-  if (!bytes) return {};
-  return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-}
-
 // The relay refuses what the bridge would not read, before it leaves the page.
 std::string relay_text() {
-  std::string text = script_text("shell/relay.js");
-  constexpr std::string_view kLimit = "__QV_MAX_CALL_TEXT_BYTES__";
-  if (auto at = text.find(kLimit); at != std::string::npos) {
-    text.replace(at, kLimit.size(), std::to_string(kMaxCallTextBytes));
-  }
-  return text;
+  return with_call_limit(
+      relay_script(scripts::text("shell/relay_common.js"), scripts::text("shell/relay.js")));
 }
 
 void add_script(WebKitUserContentManager* content, const std::string& source, const char* world) {
@@ -70,7 +61,7 @@ int to_logical(std::int64_t physical, double scale) {
 WebWindow::WebWindow(GtkShell& shell, const WindowOptions& options)
     : shell_(shell), label_(options.label) {
   content_ = webkit_user_content_manager_new();
-  add_script(content_, script_text("shell/page_api.js"), nullptr);
+  add_script(content_, scripts::text("shell/page_api.js"), nullptr);
   if (!options.page_script.empty()) add_script(content_, options.page_script, nullptr);
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, kHandler,
                                                                          kShellWorld);

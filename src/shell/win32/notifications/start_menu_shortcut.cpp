@@ -25,20 +25,12 @@
 namespace qv::shell::win32 {
 namespace {
 
-// "0x80070005, <the system's text>" (the text left out where the system has none).
-std::string hresult_text(HRESULT hr) {
-  std::string code = hresult_code(hr);
-  std::string text = system_message(static_cast<std::uint32_t>(hr));
-  if (text.rfind("error 0x", 0) == 0) return code;
-  return code + ", " + text;
-}
-
 std::string shown(const std::filesystem::path& path) {
   return narrow(path.wstring()).value_or("?");
 }
 
 Error failed(const std::string& what, const std::filesystem::path& link, HRESULT hr) {
-  return fail(what + " " + shown(link) + " (" + hresult_text(hr) + ")");
+  return fail(hresult_text_with_message(what + " " + shown(link), hr));
 }
 
 bool same_path(const std::wstring& a, const std::wstring& b) {

@@ -18,10 +18,6 @@ constexpr wchar_t kManagerClass[] = L"Windows.UI.Notifications.ToastNotification
 constexpr wchar_t kToastClass[] = L"Windows.UI.Notifications.ToastNotification";
 constexpr wchar_t kXmlDocumentClass[] = L"Windows.Data.Xml.Dom.XmlDocument";
 
-std::string failure(std::string_view what, HRESULT result) {
-  return std::string(what) + " (" + hresult_code(result) + ")";
-}
-
 // What an activation answers on a system without the class: nothing a later try
 // would change.
 bool class_absent(HRESULT result) {
@@ -59,7 +55,7 @@ ToastNotifier::ToastNotifier(std::string app_id, RuntimeActivation activation)
 
 // A class the system lacks stays lacking: remembered for the rest of the session.
 Error ToastNotifier::not_activated(std::wstring_view class_name, HRESULT result) {
-  std::string why = failure("no se pudo activar " + narrowed(class_name), result);
+  std::string why = hresult_text("no se pudo activar " + narrowed(class_name), result);
   if (!class_absent(result)) return fail(why);
   absent_ = "las notificaciones del sistema no están disponibles: " + why;
   return fail(*absent_);
@@ -71,7 +67,7 @@ Result<void> ToastNotifier::reach() {
   auto activate = [this](std::wstring_view name, REFIID iid, void** out) -> Result<void> {
     HString class_name;
     if (HRESULT made = class_name.assign(name); FAILED(made))
-      return fail(failure("no se pudo crear el nombre de la clase", made));
+      return fail(hresult_text("no se pudo crear el nombre de la clase", made));
     HRESULT result = activation_.factory(class_name.get(), iid, out);
     if (SUCCEEDED(result) && *out != nullptr) return {};
     return not_activated(name, result);
@@ -86,11 +82,11 @@ Result<void> ToastNotifier::reach() {
     if (!activated) return activated;
     HString app;
     if (HRESULT made = app.assign(*id); FAILED(made))
-      return fail(failure("no se pudo crear el identificador de la aplicación", made));
+      return fail(hresult_text("no se pudo crear el identificador de la aplicación", made));
     HRESULT created = manager->CreateToastNotifierWithId(app.get(), notifier_.put());
     if (FAILED(created) || !notifier_) {
       notifier_.reset();
-      return fail(failure("no se pudo crear el notificador de avisos del sistema", created));
+      return fail(hresult_text("no se pudo crear el notificador de avisos del sistema", created));
     }
   }
   if (!toasts_) {
@@ -108,7 +104,7 @@ Result<void> ToastNotifier::reach() {
 Result<Com<dom::IXmlDocument>> ToastNotifier::document_of(const std::wstring& xml) {
   HString document_class;
   if (HRESULT made = document_class.assign(kXmlDocumentClass); FAILED(made))
-    return fail(failure("no se pudo crear el nombre de la clase", made));
+    return fail(hresult_text("no se pudo crear el nombre de la clase", made));
   Com<IInspectable> instance;
   HRESULT result = activation_.instance(document_class.get(), instance.put());
   if (FAILED(result) || !instance) return not_activated(kXmlDocumentClass, result);
@@ -116,17 +112,17 @@ Result<Com<dom::IXmlDocument>> ToastNotifier::document_of(const std::wstring& xm
   result = instance->QueryInterface(__uuidof(dom::IXmlDocumentIO),
                                     reinterpret_cast<void**>(loader.put()));
   if (FAILED(result) || !loader)
-    return fail(failure("el documento XML del sistema no se puede cargar", result));
+    return fail(hresult_text("el documento XML del sistema no se puede cargar", result));
   HString text;
   if (HRESULT made = text.assign(xml); FAILED(made))
-    return fail(failure("no se pudo crear el texto del aviso", made));
+    return fail(hresult_text("no se pudo crear el texto del aviso", made));
   result = loader->LoadXml(text.get());
-  if (FAILED(result)) return fail(failure("el sistema no aceptó el XML del aviso", result));
+  if (FAILED(result)) return fail(hresult_text("el sistema no aceptó el XML del aviso", result));
   Com<dom::IXmlDocument> document;
   result = instance->QueryInterface(__uuidof(dom::IXmlDocument),
                                     reinterpret_cast<void**>(document.put()));
   if (FAILED(result) || !document)
-    return fail(failure("el documento XML del sistema no se puede usar", result));
+    return fail(hresult_text("el documento XML del sistema no se puede usar", result));
   return document;
 }
 
@@ -141,9 +137,9 @@ Result<void> ToastNotifier::notify(const std::string& title, const std::string& 
   Com<notifications::IToastNotification> toast;
   HRESULT result = toasts_->CreateToastNotification(document.value().get(), toast.put());
   if (FAILED(result) || !toast)
-    return fail(failure("no se pudo crear el aviso del sistema", result));
+    return fail(hresult_text("no se pudo crear el aviso del sistema", result));
   result = notifier_->Show(toast.get());
-  if (FAILED(result)) return fail(failure("el sistema no aceptó el aviso", result));
+  if (FAILED(result)) return fail(hresult_text("el sistema no aceptó el aviso", result));
   return {};
 }
 

@@ -1,17 +1,16 @@
-// The engine's callbacks as COM objects of ours: one template that gives any
-// handler interface (one Invoke after IUnknown) its reference count and its
-// QueryInterface, and runs a lambda guarded as Invoke.
+// The engine's callbacks as COM objects of ours: one template for any handler
+// interface (one Invoke after IUnknown) that runs a lambda guarded as Invoke.
 #pragma once
 
 #include <objbase.h>
 
-#include <atomic>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 
 #include "shell/guarded.h"
 #include "shell/win32/os/com.h"
+#include "shell/win32/os/com_object.h"
 #include "webview_abi.h"
 
 namespace qv::shell::win32 {
@@ -23,26 +22,9 @@ template <class I, class Fn, class Args>
 class Handler;
 
 template <class I, class Fn, class... Args>
-class Handler<I, Fn, std::tuple<Args...>> final : public I {
+class Handler<I, Fn, std::tuple<Args...>> final : public ComObject<I> {
  public:
   Handler(const char* where, Fn fn) : where_(where), fn_(std::move(fn)) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, webview::iid_of<I>())) {
-      *out = static_cast<I*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   // What the lambda throws is reported and fails the call; one that returns
   // nothing succeeds.
@@ -62,7 +44,6 @@ class Handler<I, Fn, std::tuple<Args...>> final : public I {
 
   const char* where_;
   Fn fn_;
-  std::atomic<ULONG> refs_{1};
 };
 
 // A new handler of interface I that runs fn; `where` names it in failure reports.

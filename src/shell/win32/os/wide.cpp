@@ -28,7 +28,9 @@ std::optional<std::string> narrow(std::wstring_view utf16) {
   return out;
 }
 
-std::string system_message(std::uint32_t code) {
+namespace {
+
+std::optional<std::string> message_of(std::uint32_t code) {
   wchar_t* buffer = nullptr;
   DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -42,7 +44,14 @@ std::string system_message(std::uint32_t code) {
     text = narrow(view);
   }
   if (buffer != nullptr) LocalFree(buffer);
-  if (text && !text->empty()) return *text;
+  if (text && text->empty()) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+std::string system_message(std::uint32_t code) {
+  if (auto text = message_of(code)) return *text;
   char fallback[32];
   std::snprintf(fallback, sizeof fallback, "error 0x%08lx", static_cast<unsigned long>(code));
   return fallback;
@@ -52,6 +61,20 @@ std::string hresult_code(long result) {
   char code[16];
   std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
   return code;
+}
+
+std::string error_text(std::string_view what, std::uint32_t code) {
+  return std::string(what) + ": " + system_message(code);
+}
+
+std::string hresult_text(std::string_view what, long result) {
+  return std::string(what) + " (" + hresult_code(result) + ")";
+}
+
+std::string hresult_text_with_message(std::string_view what, long result) {
+  auto message = message_of(static_cast<std::uint32_t>(result));
+  if (!message) return hresult_text(what, result);
+  return std::string(what) + " (" + hresult_code(result) + ", " + *message + ")";
 }
 
 }  // namespace qv::shell::win32

@@ -19,4 +19,14 @@ std::string system_message(std::uint32_t code);
 // An HRESULT as the system's documentation writes it: "0x80070005".
 std::string hresult_code(long result);
 
+// Failure texts that give the system's reason, each written one way only:
+// "what: <the system's message>" for a Win32 error code (or an HRESULT that carries
+// one, as the imaging component's do);
+std::string error_text(std::string_view what, std::uint32_t code);
+// "what (0x80040154)" for an HRESULT;
+std::string hresult_text(std::string_view what, long result);
+// "what (0x80070005, <the system's message>)", the message left out where the
+// system has none.
+std::string hresult_text_with_message(std::string_view what, long result);
+
 }  // namespace qv::shell::win32

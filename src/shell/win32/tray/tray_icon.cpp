@@ -90,12 +90,21 @@ std::optional<TrayEventKind> event_kind(UINT event) {
   }
 }
 
+// The tooltip as the icon keeps it; only text that is not UTF-8 comes out of
+// tray_tooltip_text empty when it goes in with something.
+Result<std::wstring> tooltip_units(const std::string& tooltip) {
+  std::wstring tip = tray_tooltip_text(tooltip);
+  if (tip.empty() && !tooltip.empty()) {
+    return fail("texto de ayuda de la bandeja no válido (UTF-8)");
+  }
+  return tip;
+}
+
 // What failed, with the system's reason when there is one: Shell_NotifyIconW rarely
 // sets the last error, so callers clear it first.
 Error failure(const std::string& what) {
   DWORD code = GetLastError();
-  if (code == ERROR_SUCCESS) return fail(what);
-  return fail(what + ": " + system_message(code));
+  return fail(code == ERROR_SUCCESS ? what : error_text(what, code));
 }
 
 }  // namespace
@@ -259,9 +268,9 @@ Result<std::unique_ptr<NotifyIcon>> NotifyIcon::create(Shell& shell, TrayOptions
   State& state = *self->state_;
   state.shell = &shell;
 
-  auto tip = widen(options.tooltip);
-  if (!tip) return fail("texto de ayuda de la bandeja no válido (UTF-8)");
-  state.tip = cut_units(std::move(*tip), kTipUnits);
+  auto tip = tooltip_units(options.tooltip);
+  if (!tip) return fail(tip.error());
+  state.tip = std::move(tip.value());
   auto icon = tray_icon_from(options.images);
   if (!icon) return fail("no se pudo crear el icono de la bandeja: " + icon.error());
   state.icon = icon.value();
@@ -323,10 +332,10 @@ Result<void> NotifyIcon::set_images(const std::vector<Image>& images) {
 }
 
 Result<void> NotifyIcon::set_tooltip(const std::string& tooltip) {
-  auto tip = widen(tooltip);
-  if (!tip) return fail("texto de ayuda de la bandeja no válido (UTF-8)");
+  auto tip = tooltip_units(tooltip);
+  if (!tip) return fail(tip.error());
   State& state = *state_;
-  state.tip = cut_units(std::move(*tip), kTipUnits);
+  state.tip = std::move(tip.value());
   NOTIFYICONDATAW nid = state.data(NIF_TIP | NIF_SHOWTIP);
   SetLastError(ERROR_SUCCESS);
   if (!Shell_NotifyIconW(NIM_MODIFY, &nid)) {

@@ -1,17 +1,12 @@
 #include "shell/win32/webview/document_script.h"
 
 #include "shell/call_text.h"
-#include "shell/scripts.h"
 
 namespace qv::shell::win32 {
 
 std::string document_script(std::string_view page_api, std::string_view relay,
                             std::string_view page_script) {
-  std::string relay_text(relay);
-  constexpr std::string_view kLimit = "__QV_MAX_CALL_TEXT_BYTES__";
-  if (auto at = relay_text.find(kLimit); at != std::string::npos) {
-    relay_text.replace(at, kLimit.size(), std::to_string(kMaxCallTextBytes));
-  }
+  const std::string relay_text = with_call_limit(relay);
   std::string out = "(function () {\nif (window !== window.top) return;\n";
   for (std::string_view part : {page_api, std::string_view(relay_text), page_script}) {
     if (part.empty()) continue;
@@ -21,12 +16,6 @@ std::string document_script(std::string_view page_api, std::string_view relay,
   }
   out += "})();\n";
   return out;
-}
-
-std::string shipped_script(std::string_view name) {
-  auto bytes = scripts::find(name);
-  if (!bytes) return {};
-  return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
 }
 
 }  // namespace qv::shell::win32

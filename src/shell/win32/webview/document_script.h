@@ -12,7 +12,4 @@ namespace qv::shell::win32 {
 std::string document_script(std::string_view page_api, std::string_view relay,
                             std::string_view page_script);
 
-// The engine's shipped scripts, compiled in.
-std::string shipped_script(std::string_view name);
-
 }  // namespace qv::shell::win32

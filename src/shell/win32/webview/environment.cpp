@@ -61,7 +61,7 @@ void WebViewEnvironment::started(HRESULT result, webview::ICoreWebView2Environme
     state_ = State::Ready;
   } else {
     if (why.empty()) {
-      why = "el entorno no arrancó (" + hresult_code(result) + ")";
+      why = hresult_text("el entorno no arrancó", result);
     }
     state_ = State::Failed;
   }

@@ -1,8 +1,7 @@
 #include "shell/win32/webview/environment_options.h"
 
-#include <atomic>
-
 #include "shell/win32/os/co_string.h"
+#include "shell/win32/os/com_object.h"
 #include "shell/win32/os/wide.h"
 
 namespace qv::shell::win32 {
@@ -12,37 +11,9 @@ using webview::ICoreWebView2CustomSchemeRegistration;
 using webview::ICoreWebView2EnvironmentOptions;
 using webview::ICoreWebView2EnvironmentOptions4;
 
-// The reference count both objects share.
-class RefCounted {
- protected:
-  ULONG add() { return ++refs_; }
-  ULONG drop() { return --refs_; }
-
- private:
-  std::atomic<ULONG> refs_{1};
-};
-
-class SchemeRegistration final : public ICoreWebView2CustomSchemeRegistration, RefCounted {
+class SchemeRegistration final : public ComObject<ICoreWebView2CustomSchemeRegistration> {
  public:
   explicit SchemeRegistration(std::wstring name) : name_(std::move(name)) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) ||
-        IsEqualIID(iid, webview::iid_of<ICoreWebView2CustomSchemeRegistration>())) {
-      *out = static_cast<ICoreWebView2CustomSchemeRegistration*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return add(); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = drop();
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT STDMETHODCALLTYPE get_SchemeName(LPWSTR* name) override {
     return give_co_string(name_, name);
@@ -84,9 +55,8 @@ class SchemeRegistration final : public ICoreWebView2CustomSchemeRegistration, R
   BOOL authority_ = TRUE;
 };
 
-class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions,
-                                 public ICoreWebView2EnvironmentOptions4,
-                                 RefCounted {
+class EnvironmentOptions final
+    : public ComObject<ICoreWebView2EnvironmentOptions, ICoreWebView2EnvironmentOptions4> {
  public:
   explicit EnvironmentOptions(const EnvironmentSettings& settings)
       : arguments_(settings.browser_arguments), language_(settings.language) {
@@ -94,27 +64,6 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions,
       schemes_.push_back(
           Com<ICoreWebView2CustomSchemeRegistration>::take(new SchemeRegistration(name)));
     }
-  }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) ||
-        IsEqualIID(iid, webview::iid_of<ICoreWebView2EnvironmentOptions>())) {
-      *out = static_cast<ICoreWebView2EnvironmentOptions*>(this);
-    } else if (IsEqualIID(iid, webview::iid_of<ICoreWebView2EnvironmentOptions4>())) {
-      *out = static_cast<ICoreWebView2EnvironmentOptions4*>(this);
-    } else {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return add(); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = drop();
-    if (left == 0) delete this;
-    return left;
   }
 
   HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {

@@ -184,7 +184,7 @@ Result<void> create_environment(
   HMODULE dll = LoadLibraryExW(runtime.client_dll.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (dll == nullptr) {
     return fail("no se pudo cargar el componente de vista web del sistema (" +
-                text_of(runtime.client_dll) + ": " + system_message(GetLastError()) + ")");
+                error_text(text_of(runtime.client_dll), GetLastError()) + ")");
   }
   auto create = reinterpret_cast<CreateEnvironmentFn>(
       reinterpret_cast<void*>(GetProcAddress(dll, kExportName)));
@@ -195,8 +195,8 @@ Result<void> create_environment(
   }
   HRESULT hr = create(true, runtime.kind, user_data_folder, options, handler);
   if (FAILED(hr)) {
-    return fail("el componente de vista web del sistema no pudo crear su entorno: " +
-                system_message(static_cast<std::uint32_t>(hr)));
+    return fail(error_text("el componente de vista web del sistema no pudo crear su entorno",
+                           static_cast<std::uint32_t>(hr)));
   }
   return {};
 }

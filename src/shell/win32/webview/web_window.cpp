@@ -26,7 +26,7 @@ Result<void> register_class(HINSTANCE instance, WNDPROC proc) {
   wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(32512));
   wc.lpszClassName = kWindowClass;
   if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-    return fail("no se pudo registrar la clase de ventana: " + system_message(GetLastError()));
+    return fail(error_text("no se pudo registrar la clase de ventana", GetLastError()));
   }
   return {};
 }
@@ -90,7 +90,7 @@ Result<void> WebWindow::create_native() {
   hwnd_ = CreateWindowExW(ex, kWindowClass, title.c_str(), style(), CW_USEDEFAULT, CW_USEDEFAULT,
                           CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
   if (hwnd_ == nullptr) {
-    return fail("no se pudo crear la ventana: " + system_message(GetLastError()));
+    return fail(error_text("no se pudo crear la ventana", GetLastError()));
   }
   // The window's own pictures; without them the class's, the program's icon.
   for (auto [which, metric] :
@@ -232,7 +232,7 @@ Result<void> WebWindow::focus() {
 
 Result<void> WebWindow::close() {
   if (!PostMessageW(hwnd_, WM_CLOSE, 0, 0)) {
-    return fail("no se pudo cerrar la ventana: " + system_message(GetLastError()));
+    return fail(error_text("no se pudo cerrar la ventana", GetLastError()));
   }
   return {};
 }
@@ -287,7 +287,7 @@ Result<Rect> WebWindow::outer_position() {
 Result<void> WebWindow::set_outer_position(std::int64_t x, std::int64_t y) {
   if (!SetWindowPos(hwnd_, nullptr, static_cast<int>(x), static_cast<int>(y), 0, 0,
                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)) {
-    return fail("no se pudo mover la ventana: " + system_message(GetLastError()));
+    return fail(error_text("no se pudo mover la ventana", GetLastError()));
   }
   return {};
 }
@@ -299,7 +299,7 @@ Result<void> WebWindow::set_inner_size(std::int64_t width, std::int64_t height) 
                      static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)));
   if (!SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE)) {
-    return fail("no se pudo cambiar el tamaño de la ventana: " + system_message(GetLastError()));
+    return fail(error_text("no se pudo cambiar el tamaño de la ventana", GetLastError()));
   }
   return {};
 }

@@ -3,7 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "config.h"
 #include "shell/page_address.h"
+#include "shell/relay_script.h"
+#include "shell/scripts.h"
 #include "shell/win32/os/co_string.h"
 #include "shell/win32/os/com_handler.h"
 #include "shell/win32/os/wide.h"
@@ -27,8 +30,7 @@ void WebWindow::attach(ICoreWebView2Environment* environment) {
         auto self = alive.lock();
         if (!self || *self == nullptr) return;
         if (FAILED(result) || controller == nullptr) {
-          std::string text = "no se creó el controlador (HRESULT " +
-                             std::to_string(static_cast<long>(result)) + ")";
+          std::string text = hresult_text("no se creó el controlador", result);
           report_failure("web_window: motor de páginas", text.c_str());
           return;
         }
@@ -59,8 +61,10 @@ void WebWindow::controller_ready(ICoreWebView2Controller* controller) {
   watch_policies();
 
   // The page's first document must already have the script: the load waits for it.
-  std::string script = document_script(shipped_script("shell/page_api.js"),
-                                       shipped_script("shell/relay.js"), options_.page_script);
+  std::string script = document_script(
+      scripts::text("shell/page_api.js"),
+      relay_script(scripts::text("shell/relay_common.js"), scripts::text("shell/relay.js")),
+      options_.page_script);
   auto wide = widen(script).value_or(L"");
   std::weak_ptr<WebWindow*> alive = alive_;
   auto added = make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(

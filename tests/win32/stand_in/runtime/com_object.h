@@ -4,50 +4,19 @@
 
 #include <webview_abi.h>
 
-#include <atomic>
 #include <cstring>
 #include <string>
 #include <utility>
 
 #include "shell/win32/os/com.h"
+#include "shell/win32/os/com_object.h"
 
 namespace qv::fake_runtime {
 
 // Main is the interface the object implements; Bases are those of Main's bases it
-// answers QueryInterface for too.
+// answers QueryInterface for too. The program's own objects count the same way.
 template <class Main, class... Bases>
-class Object : public Main {
- public:
-  Object() = default;
-  Object(const Object&) = delete;
-  Object& operator=(const Object&) = delete;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    *out = nullptr;
-    if (iid == IID_IUnknown || iid == qv::webview::iid_of<Main>()) {
-      *out = static_cast<Main*>(this);
-    } else {
-      ((iid == qv::webview::iid_of<Bases>() ? (void)(*out = static_cast<Bases*>(this)) : (void)0),
-       ...);
-    }
-    if (*out == nullptr) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- protected:
-  virtual ~Object() = default;
-
- private:
-  std::atomic<ULONG> refs_{1};
-};
+using Object = qv::shell::win32::ComObject<Main, Bases...>;
 
 // The program's own holder of one reference.
 using shell::win32::Com;
