@@ -1,4 +1,4 @@
-// The tray balloon's two fields as notify_icon fills them.
+// The tray balloon's two fields as the tray icon fills them.
 #include <gtest/gtest.h>
 
 #include <string>

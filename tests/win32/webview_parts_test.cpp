@@ -165,7 +165,7 @@ TEST(DocumentScript, ShipsThePageInterfaceAndThisEnginesRelay) {
   EXPECT_NE(relay.find("location.href + \"\\n\" + detail"), std::string::npos);
 }
 
-TEST(LocalResource, ServesShippedPagesWithTheirTypeAndNothingElse) {
+TEST(LocalScheme, ServesShippedPagesWithTheirTypeAndNothingElse) {
   LocalPages pages = [](std::string_view path) -> std::optional<ServedPage> {
     if (path == "/index.html") return ServedPage{"<p>hola</p>", "text/html; charset=utf-8"};
     if (path == "/bad") return ServedPage{"x", "text/html\r\nSet-Cookie: a=b"};

@@ -231,7 +231,7 @@ TEST(TrayTooltip, KeepsAtMost127UnitsAndWholeCharacters) {
   for (const auto& c : cases) EXPECT_EQ(tray_tooltip_text(c.in), c.out) << c.what;
 }
 
-TEST(NotifyIcon, ShellHoldsItsChangesUntilItIsGone) {
+TEST(TrayIcon, ShellHoldsItsChangesUntilItIsGone) {
   TestShell shell;
   const std::size_t before = icons_now();
   std::optional<WineTray> tray;
@@ -263,7 +263,7 @@ TEST(NotifyIcon, ShellHoldsItsChangesUntilItIsGone) {
   EXPECT_EQ(tray->icon_count(), before);
 }
 
-TEST(NotifyIcon, RefusedChangesFailAndLeaveTheIconAsItWas) {
+TEST(TrayIcon, RefusedChangesFailAndLeaveTheIconAsItWas) {
   TestShell shell;
   CREATE_OR_SKIP(made, shell, program_like_options());
   NotifyIcon& icon = *made.icon;
@@ -289,7 +289,7 @@ TEST(NotifyIcon, RefusedChangesFailAndLeaveTheIconAsItWas) {
   EXPECT_TRUE(icon.set_checked("open", true));
 }
 
-TEST(NotifyIcon, CreateFailsOnAnImageWithoutPixels) {
+TEST(TrayIcon, CreateFailsOnAnImageWithoutPixels) {
   TestShell shell;
   TrayOptions options = program_like_options();
   options.images = {Image{}};
@@ -300,7 +300,7 @@ TEST(NotifyIcon, CreateFailsOnAnImageWithoutPixels) {
 
 // A new taskbar announces itself; the icon then gets added again with what it shows
 // now. The shell's copy is changed behind the icon's back (its id there is 1).
-TEST(NotifyIcon, AddedAgainWhenTheTaskbarIsCreated) {
+TEST(TrayIcon, AddedAgainWhenTheTaskbarIsCreated) {
   const UINT taskbar_created = RegisterWindowMessageW(L"TaskbarCreated");
   struct Case {
     const char* what;
@@ -400,7 +400,7 @@ struct MenuWatch {
 
 // Real pointer clicks and keys from X: the runner script answers the steps this test
 // prints. Without it (QV_TRAY_DRIVER unset) there is nobody to click.
-TEST(NotifyIconOnScreen, ClicksAndTheMenuReachTheHandlers) {
+TEST(TrayIconOnScreen, ClicksAndTheMenuReachTheHandlers) {
   if (std::getenv("QV_TRAY_DRIVER") == nullptr) {
     GTEST_SKIP() << "needs tests/win32/with-tray-display.sh to click";
   }
