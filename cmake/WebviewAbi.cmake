@@ -5,7 +5,7 @@
 # both through the interface library qv_webview_abi.
 # The facts live beside the repository, in the project's shared folder; the slot test
 # always reads them there.
-set(QV_WEBVIEW_FACTS "${CMAKE_SOURCE_DIR}/../shared/webview2/abi.json")
+set(QV_WEBVIEW_FACTS "${CMAKE_SOURCE_DIR}/../shared/webview2/abi-full.json")
 if(NOT EXISTS "${QV_WEBVIEW_FACTS}")
   message(FATAL_ERROR "The Windows build needs the web view's interface facts at "
                       "${QV_WEBVIEW_FACTS} (the project's shared folder beside the repository)")

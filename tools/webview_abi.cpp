@@ -1,5 +1,5 @@
 // Writes the C++ declarations of the system web view's COM interfaces from the facts
-// file (abi.json): webview_abi.h with the interfaces, IIDs, enums and structs, and
+// file (abi-full.json): webview_abi.h with the interfaces, IIDs, enums and structs, and
 // webview_abi_probe.h, which names every declaration for the slot test.
 // usage: qv_webview_abi ABI.json OUT_DIR
 #include <nlohmann/json.hpp>
@@ -26,12 +26,12 @@ struct Bad : std::runtime_error {
 
 // Windows and C++ types the facts use without describing them, as the declarations
 // spell them. The headers the declarations include supply every one.
-const std::set<std::string> kWindowsTypes = {"BOOL",   "BYTE",    "HRESULT", "HWND",     "INT",
-                                             "INT32",  "INT64",   "IStream", "IUnknown", "LPCWSTR",
-                                             "LPWSTR", "POINT",   "RECT",    "UINT",     "UINT32",
-                                             "UINT64", "VARIANT", "double",  "int"};
+const std::set<std::string> kWindowsTypes = {
+    "BOOL",  "BYTE",  "DWORD", "HANDLE",  "HCURSOR",  "HRESULT", "HWND",   "IDataObject",
+    "INT",   "INT32", "INT64", "IStream", "IUnknown", "LPCWSTR", "LPWSTR", "PCWSTR",
+    "POINT", "RECT",  "UINT",  "UINT32",  "UINT64",   "VARIANT", "double", "int"};
 // Interfaces among them: passed only by pointer.
-const std::set<std::string> kWindowsInterfaces = {"IStream", "IUnknown"};
+const std::set<std::string> kWindowsInterfaces = {"IDataObject", "IStream", "IUnknown"};
 // Typedefs the facts describe that a Windows header already declares: checked
 // against the facts instead of declared again.
 const std::map<std::string, std::string> kTypedefHeaders = {
@@ -135,14 +135,20 @@ Facts read_facts(const json& doc) {
         throw Bad("enum " + name + ": a member is not [name, value]");
       }
       long long value = member[1].get<long long>();
-      // MIDL v1_enum: 32-bit.
-      if (value < INT32_MIN || value > INT32_MAX)
+      // MIDL v1_enum: 32 bits, signed or (a flag enum with every bit set) unsigned.
+      if (value < INT32_MIN || value > UINT32_MAX)
         throw Bad("enum " + name + ": value out of range");
       std::string member_name = identifier(member[0].get<std::string>(), name);
       // Unscoped: the members share one scope with every other name.
       add_kind(facts, member_name, Kind::Enum);
       out.emplace_back(member_name, value);
     }
+    bool negative = false, above_int32 = false;
+    for (const auto& [member_name, value] : out) {
+      negative = negative || value < 0;
+      above_int32 = above_int32 || value > INT32_MAX;
+    }
+    if (negative && above_int32) throw Bad("enum " + name + ": values fit no 32-bit type");
     add_kind(facts, name, Kind::Enum);
   }
 
@@ -293,9 +299,12 @@ std::string header(const Facts& facts, const std::string& sdk) {
     }
   }
 
-  out << "\n// Enums: 32-bit, as the interfaces pass them.\n";
+  out << "\n// Enums: 32-bit, as the interfaces pass them; unsigned where a value needs the\n"
+         "// top bit (a flag enum's every-bit mask), so the bit pattern is kept.\n";
   for (const auto& [name, members] : facts.enums) {
-    out << "enum " << name << " : INT32 {\n";
+    bool above_int32 = false;
+    for (const auto& member : members) above_int32 = above_int32 || member.second > INT32_MAX;
+    out << "enum " << name << " : " << (above_int32 ? "UINT32" : "INT32") << " {\n";
     for (const auto& [member, value] : members) out << "  " << member << " = " << value << ",\n";
     out << "};\n";
   }

@@ -70,7 +70,7 @@ const Compiled& compiled() {
 
 const json& facts() {
   static const json parsed = [] {
-    auto bytes = test::facts::find("abi.json");
+    auto bytes = test::facts::find("abi-full.json");
     return json::parse(bytes->begin(), bytes->end());
   }();
   return parsed;

@@ -1,5 +1,5 @@
 // The repository's facts file of the system web view's interfaces, compiled into the
-// Windows test program ("abi.json").
+// Windows test program ("abi-full.json").
 #pragma once
 
 #include <cstdint>
