@@ -239,5 +239,77 @@ TEST(WebviewAbi, StructsHaveTheLayoutOfTheFacts) {
   EXPECT_TRUE(problems.empty()) << joined(problems);
 }
 
+// A check the facts file cannot pass on its own: what public records of the runtime
+// give for the interfaces the program leans on most (their IIDs, and where some
+// methods sit), written down here by hand. Program and stand-in are both built from
+// the facts, so a wrong fact would otherwise pass every test of theirs together.
+struct Recorded {
+  const char* interface_name;
+  const wchar_t* iid;
+  GUID compiled_iid;
+  std::vector<std::pair<const char*, std::optional<std::size_t>>> slots;  // name, compiled
+  std::vector<std::size_t> recorded_slots;
+};
+
+TEST(WebviewAbi, AgreesWithPublicRecordsOfTheInterfacesTheProgramUses) {
+  const Recorded records[] = {
+      {"ICoreWebView2Environment",
+       L"{b96d755e-0319-4e92-a296-23436f46a1fc}",
+       iid_of<ICoreWebView2Environment>(),
+       {{"CreateCoreWebView2Controller",
+         vtable_slot(&ICoreWebView2Environment::CreateCoreWebView2Controller)}},
+       {3}},
+      {"ICoreWebView2Controller",
+       L"{4d00c0d1-9434-4eb6-8078-8697a560334f}",
+       iid_of<ICoreWebView2Controller>(),
+       {{"get_IsVisible", vtable_slot(&ICoreWebView2Controller::get_IsVisible)},
+        {"put_Bounds", vtable_slot(&ICoreWebView2Controller::put_Bounds)},
+        {"put_ZoomFactor", vtable_slot(&ICoreWebView2Controller::put_ZoomFactor)},
+        {"SetBoundsAndZoomFactor", vtable_slot(&ICoreWebView2Controller::SetBoundsAndZoomFactor)},
+        {"MoveFocus", vtable_slot(&ICoreWebView2Controller::MoveFocus)}},
+       {3, 6, 8, 11, 12}},
+      {"ICoreWebView2Controller2",
+       L"{c979903e-d4ca-4228-92eb-47ee3fa96eab}",
+       iid_of<ICoreWebView2Controller2>(),
+       {},
+       {}},
+      {"ICoreWebView2Controller3",
+       L"{f9614724-5d2b-41dc-aef7-73d62b51543b}",
+       iid_of<ICoreWebView2Controller3>(),
+       {{"get_RasterizationScale", vtable_slot(&ICoreWebView2Controller3::get_RasterizationScale)},
+        {"put_RasterizationScale", vtable_slot(&ICoreWebView2Controller3::put_RasterizationScale)},
+        {"put_BoundsMode", vtable_slot(&ICoreWebView2Controller3::put_BoundsMode)}},
+       {28, 29, 35}},
+      {"ICoreWebView2",
+       L"{76eceacb-0462-4d94-ac83-423a6793775e}",
+       iid_of<ICoreWebView2>(),
+       {{"get_Settings", vtable_slot(&ICoreWebView2::get_Settings)},
+        {"Navigate", vtable_slot(&ICoreWebView2::Navigate)},
+        {"add_NavigationStarting", vtable_slot(&ICoreWebView2::add_NavigationStarting)}},
+       {3, 5, 7}},
+      {"ICoreWebView2_18",
+       L"{7a626017-28be-49b2-b865-3ba2b3522d90}",
+       iid_of<ICoreWebView2_18>(),
+       {{"add_LaunchingExternalUriScheme",
+         vtable_slot(&ICoreWebView2_18::add_LaunchingExternalUriScheme)}},
+       {117}},
+      {"ICoreWebView2Settings",
+       L"{e562e4f0-d7fa-43ac-8d71-c05150499f00}",
+       iid_of<ICoreWebView2Settings>(),
+       {{"get_IsScriptEnabled", vtable_slot(&ICoreWebView2Settings::get_IsScriptEnabled)}},
+       {3}},
+  };
+  for (const auto& r : records) {
+    GUID recorded{};
+    ASSERT_EQ(IIDFromString(r.iid, &recorded), S_OK) << r.interface_name;
+    EXPECT_TRUE(IsEqualGUID(r.compiled_iid, recorded)) << r.interface_name << ": IID";
+    ASSERT_EQ(r.slots.size(), r.recorded_slots.size()) << r.interface_name;
+    for (std::size_t k = 0; k < r.slots.size(); ++k) {
+      EXPECT_EQ(r.slots[k].second, r.recorded_slots[k])
+          << r.interface_name << "::" << r.slots[k].first;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qv::webview
