@@ -18,12 +18,17 @@ Result<Window*> PlatformShell::create_window(const WindowOptions& options) {
   if (windows_.count(options.label) != 0) {
     return fail("ya existe una ventana con la etiqueta " + options.label);
   }
+  auto* store = window_state();
+  // Some backends report the window's default size and place while making it.
+  if (store) store->on_creating(options.label);
   auto made = make_window(options);
-  if (!made) return fail(made.error());
+  if (!made) {
+    if (store) store->on_creation_failed(options.label);
+    return fail(made.error());
+  }
   Window* window = made.value().get();
   windows_.emplace(options.label, std::move(made.value()));
-  if (auto* store = window_state())
-    store->on_created(*window, monitors(), options.restore_geometry);
+  if (store) store->on_created(*window, monitors(), options.restore_geometry);
   if (options.visible) {
     (void)window->show();
     if (options.focus_on_show) (void)window->focus();

@@ -215,6 +215,20 @@ void apply_record(const WindowRecord& r, Window& window, const std::vector<Monit
 
 }  // namespace
 
+void WindowStateStore::on_creating(const std::string& label) {
+  std::lock_guard lock(mutex_);
+  creating_.insert(label);
+}
+
+void WindowStateStore::on_creation_failed(const std::string& label) {
+  std::lock_guard lock(mutex_);
+  creating_.erase(label);
+}
+
+bool WindowStateStore::heard(const Window& window) const {
+  return creating_.count(window.label()) == 0;
+}
+
 void WindowStateStore::on_created(Window& window, const std::vector<Monitor>& monitors,
                                   bool apply) {
   WindowRecord r;
@@ -223,17 +237,22 @@ void WindowStateStore::on_created(Window& window, const std::vector<Monitor>& mo
     if (!apply) unplaced_.insert(window.label());
     const WindowRecord* stored = find(window.label());
     if (!apply || stored == nullptr || stored->is_new()) {
+      creating_.erase(window.label());
       refresh(window);
       return;
     }
     r = *stored;
   }
-  // Unlocked: a backend may report the move or resize while the step runs.
+  // Unlocked: a backend may report the move or resize while the step runs; those
+  // are the record's own values coming back, and would only shift prev_x/prev_y.
   apply_record(r, window, monitors);
+  std::lock_guard lock(mutex_);
+  creating_.erase(window.label());
 }
 
 void WindowStateStore::on_resized(Window& window) {
   std::lock_guard lock(mutex_);
+  if (!heard(window)) return;
   auto maximized = window.is_maximized();
   if (query_true(maximized) && query_false(window.is_minimized())) {
     enter_maximized(record_for(window.label()));
@@ -250,6 +269,7 @@ void WindowStateStore::on_resized(Window& window) {
 
 void WindowStateStore::on_moved(Window& window) {
   std::lock_guard lock(mutex_);
+  if (!heard(window)) return;
   if (!query_false(window.is_minimized())) return;
   auto pos = window.outer_position();
   if (!pos) return;
@@ -270,6 +290,7 @@ void WindowStateStore::on_moved(Window& window) {
 
 void WindowStateStore::on_close_requested(Window& window) {
   std::lock_guard lock(mutex_);
+  if (!heard(window)) return;
   refresh(window);
 }
 

@@ -51,9 +51,16 @@ class WindowStateStore {
   // Reads the file; missing or unreadable counts as empty.
   void load();
 
+  // A window of this label is being made: what it reports of itself before
+  // on_created (the backend's default size and place, reached synchronously on
+  // some platforms) is not the user's geometry and must not replace the record.
+  void on_creating(const std::string& label);
+  // Making it failed: its events count again.
+  void on_creation_failed(const std::string& label);
   // A window was created: apply its record (decorations, position with the
   // monitor-corner test, size, maximised, full screen; stop at the first failure),
-  // or record the live window when there is none or only a new one.
+  // or record the live window when there is none or only a new one. Its events
+  // count from the end of this call: the record is what was applied.
   // apply=false records the window but never moves it (windows that must not be
   // placed), and forgets it again once it is destroyed.
   void on_created(Window& window, const std::vector<Monitor>& monitors, bool apply = true);
@@ -77,11 +84,13 @@ class WindowStateStore {
   WindowRecord* find(const std::string& label);
   WindowRecord& record_for(const std::string& label);
   void refresh(Window& window);
+  bool heard(const Window& window) const;  // its events change its record
 
   std::optional<std::filesystem::path> file_;
   mutable std::mutex mutex_;
   WindowRecords records_;
   std::set<std::string> unplaced_;  // the open windows created with apply=false
+  std::set<std::string> creating_;  // windows being made and placed: not heard yet
 };
 
 }  // namespace qv::shell

@@ -593,6 +593,41 @@ TEST(WindowStateStore, AMaximisedWindowGoesBackToItsPlaceAndSizeAfterAnyNumberOf
   }
 }
 
+TEST(WindowStateStore, WhatAWindowReportsWhileItIsMadeAndPlacedLeavesItsRecord) {
+  const WindowRecord stored{600, 640, 130, 90, 40, 30, true, true, true, false};
+  // The backend's default size and place, reported as Windows does, synchronously,
+  // while the window is made and while the record is applied.
+  auto report_defaults = [](WindowStateStore& store, FakeWindow& w) {
+    w.state.inner = {0, 0, 440, 760};
+    w.state.outer = {416, 118, 0, 0};
+    store.on_resized(w);
+    store.on_moved(w);
+    store.on_close_requested(w);
+  };
+  TempDir dir;
+  auto store = store_with({{"main", stored}}, dir);
+  FakeWindow w("main");
+  store->on_creating("main");
+  report_defaults(*store, w);
+  EXPECT_EQ(record_of(*store, "main"), stored);
+  store->on_created(w, kOneMonitor);
+  EXPECT_EQ(w.calls, (std::vector<std::string>{"set_decorated(true)", "set_outer_position(40,30)",
+                                               "set_inner_size(600,640)", "set_maximized(true)",
+                                               "set_fullscreen(false)"}));
+  EXPECT_EQ(record_of(*store, "main"), stored);
+
+  // Placed, it is heard again; a window whose making failed is heard at once.
+  w.state.outer = {0, 0, 0, 0};
+  w.state.maximized = true;
+  store->on_moved(w);
+  EXPECT_EQ(record_of(*store, "main").x, 0);
+  FakeWindow toast("toast-1");
+  store->on_creating("toast-1");
+  store->on_creation_failed("toast-1");
+  store->on_moved(toast);
+  EXPECT_EQ(store->records().size(), 2u);
+}
+
 TEST(WindowStateStore, EventsOfAnUnknownWindowStartARecord) {
   TempDir dir;
   WindowStateStore store(dir.path() / "f.json");

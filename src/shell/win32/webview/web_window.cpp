@@ -141,10 +141,19 @@ LRESULT WebWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
       fit_view();
       if (wp != SIZE_MINIMIZED) emit(WindowEventKind::Resized);
       return 0;
-    case WM_MOVE:
+    case WM_MOVE: {
       if (controller_) controller_->NotifyParentWindowPositionChanged();
-      if (!IsIconic(hwnd_)) emit(WindowEventKind::Moved);
+      if (IsIconic(hwnd_)) return 0;
+      // The first showing reports the place the window already had: no move, and
+      // heard as one it would lose the place the window had before.
+      RECT window{};
+      if (!GetWindowRect(hwnd_, &window)) return 0;
+      const std::pair place{window.left, window.top};
+      if (moved_to_ == place) return 0;
+      moved_to_ = place;
+      emit(WindowEventKind::Moved);
       return 0;
+    }
     case WM_ACTIVATE:
       if (LOWORD(wp) != WA_INACTIVE && controller_) {
         controller_->MoveFocus(webview::COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
@@ -201,8 +210,15 @@ void WebWindow::fit_view() {
 }
 
 Result<void> WebWindow::show() {
-  ShowWindow(hwnd_, options_.focus_on_show ? SW_SHOW : SW_SHOWNOACTIVATE);
-  if (std::exchange(maximize_on_show_, false)) ShowWindow(hwnd_, SW_MAXIMIZE);
+  auto maximized = std::exchange(maximized_on_show_, std::nullopt);
+  // Shown maximised in one step: the window manager is told before the window
+  // maps, and the place and size it had stay its restored ones.
+  if (maximized == true) {
+    ShowWindow(hwnd_, SW_SHOWMAXIMIZED);
+  } else {
+    ShowWindow(hwnd_, options_.focus_on_show ? SW_SHOW : SW_SHOWNOACTIVATE);
+    if (maximized == false && IsZoomed(hwnd_)) ShowWindow(hwnd_, SW_RESTORE);
+  }
   if (controller_) controller_->put_IsVisible(TRUE);
   return {};
 }
@@ -256,7 +272,8 @@ Result<bool> WebWindow::is_minimized() {
   return IsIconic(hwnd_) != 0;
 }
 Result<bool> WebWindow::is_maximized() {
-  if (!IsWindowVisible(hwnd_)) return maximize_on_show_;
+  // A hidden window keeps WS_MAXIMIZE: closed to the tray maximised, it still is.
+  if (!IsWindowVisible(hwnd_) && maximized_on_show_) return *maximized_on_show_;
   return IsZoomed(hwnd_) != 0;
 }
 Result<bool> WebWindow::is_decorated() {
@@ -307,7 +324,7 @@ Result<void> WebWindow::set_inner_size(std::int64_t width, std::int64_t height) 
 Result<void> WebWindow::set_maximized(bool maximized) {
   // A hidden window takes the state when it is shown, not by being shown now.
   if (!IsWindowVisible(hwnd_)) {
-    maximize_on_show_ = maximized;
+    maximized_on_show_ = maximized;
     return {};
   }
   ShowWindow(hwnd_, maximized ? SW_MAXIMIZE : SW_RESTORE);

@@ -115,8 +115,9 @@ class WebWindow final : public Window {
   bool fullscreen_ = false;
   WINDOWPLACEMENT before_fullscreen_{};
   LONG_PTR style_before_fullscreen_ = 0;
-  bool maximize_on_show_ = false;
-  std::vector<HICON> icons_;  // given to the window, destroyed after it
+  std::optional<bool> maximized_on_show_;          // asked of the hidden window, taken when shown
+  std::optional<std::pair<LONG, LONG>> moved_to_;  // outer top-left at the last move
+  std::vector<HICON> icons_;                       // given to the window, destroyed after it
 
   Com<webview::ICoreWebView2Environment> environment_;  // makes the local pages' answers
   Com<webview::ICoreWebView2Controller> controller_;
