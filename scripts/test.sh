@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything (with the test hooks, warnings as errors) and runs every test: unit,
 # page and end to end on Linux, unit and end to end again sanitized, the fuzz targets
-# briefly, the README's release build and its Debian package, then the Windows build's
-# tests under Wine.
+# briefly, the README's release build and its Debian package, the README's Windows
+# release build, then the Windows build's tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -23,6 +23,11 @@ cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DQORVA_PRIMARY_HOST=app.example.org -DQORVA_SECONDARY_HOST=backup.example.org
 cmake --build build-release
 bash scripts/test-package.sh build-release
+
+# The README's stripped Windows release build, with the commands written there.
+cmake -S . -B build-windows-release -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-s
+cmake --build build-windows-release --target qorva-messenger
 
 WIN_BUILD="${WINDOWS_BUILD_DIR:-build-windows-test}"
 cmake -S . -B "$WIN_BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \

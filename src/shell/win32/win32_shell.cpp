@@ -15,6 +15,7 @@
 #include "shell/win32/os/com.h"
 #include "shell/win32/os/known_folder.h"
 #include "shell/win32/os/wide.h"
+#include "shell/win32/web_profile.h"
 #include "shell/win32/webview/test_certificate.h"
 
 namespace qv::shell::win32 {
@@ -92,11 +93,9 @@ Result<void> Win32Shell::start() {
       return fail(std::string("certificado de prueba no válido: ") + path);
   }
 #endif
-  auto data = app_data_dir();
   // Windows without their engine show nothing: the program ends, saying why.
   environment_ = std::make_unique<WebViewEnvironment>(
-      std::move(settings.value()),
-      data ? std::optional<std::filesystem::path>(*data / "webview") : std::nullopt,
+      std::move(settings.value()), web_profile_dir_for(config_.identifier),
       [this](const std::string& why) {
         std::fprintf(stderr, "no se pudo iniciar el motor de páginas: %s\n", why.c_str());
         std::fflush(stderr);

@@ -24,6 +24,10 @@ std::optional<std::filesystem::path> roaming_app_data() {
   return known_folder(FOLDERID_RoamingAppData);
 }
 
+std::optional<std::filesystem::path> local_app_data() {
+  return known_folder(FOLDERID_LocalAppData);
+}
+
 std::optional<std::filesystem::path> downloads_folder() {
   return known_folder(FOLDERID_Downloads);
 }

@@ -28,6 +28,20 @@ std::optional<std::string> narrow(std::wstring_view utf16) {
   return out;
 }
 
+std::string narrow_page_text(std::wstring_view utf16) {
+  std::wstring whole(utf16);
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    const bool high = whole[i] >= 0xD800 && whole[i] <= 0xDBFF;
+    const bool low = whole[i] >= 0xDC00 && whole[i] <= 0xDFFF;
+    if (high && i + 1 < whole.size() && whole[i + 1] >= 0xDC00 && whole[i + 1] <= 0xDFFF) {
+      ++i;
+    } else if (high || low) {
+      whole[i] = 0xFFFD;
+    }
+  }
+  return narrow(whole).value_or(std::string());
+}
+
 namespace {
 
 std::optional<std::string> message_of(std::uint32_t code) {

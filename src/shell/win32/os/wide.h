@@ -12,6 +12,10 @@ namespace qv::shell::win32 {
 std::optional<std::wstring> widen(std::string_view utf8);
 // nullopt for an unpaired surrogate.
 std::optional<std::string> narrow(std::wstring_view utf16);
+// Text from a page, which may hold a lone surrogate (a string cut inside a
+// character): each unpaired half written as U+FFFD, as the Linux engine reads it.
+// Never for paths or the registry, where such text must be refused.
+std::string narrow_page_text(std::wstring_view utf16);
 
 // The system's message for a Win32 error code, without the trailing line end;
 // "error 0x…" when the system has none.

@@ -186,14 +186,15 @@ void WebWindow::web_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
   LPWSTR text = nullptr;
   // Anything but a string is no call of our relay.
   if (FAILED(args->TryGetWebMessageAsString(&text))) return;
-  auto frame = narrow(take_co_string(text));
+  // A lone surrogate in the page's text is U+FFFD, so the call is still read and answered.
+  std::string frame = narrow_page_text(take_co_string(text));
   // The sender's address as the engine knows it, never the one the page wrote.
   LPWSTR source = nullptr;
   std::string url;
   if (SUCCEEDED(args->get_Source(&source))) url = narrow(take_co_string(source)).value_or("");
   Caller caller{label_, url, parse_page_address(url)};
   auto view = std::make_shared<Com<ICoreWebView2>>(Com<ICoreWebView2>::share(view_.get()));
-  shell_.bridge().receive(frame.value_or(""), caller, [view](const std::string& reply) {
+  shell_.bridge().receive(frame, caller, [view](const std::string& reply) {
     auto wide = widen(reply);
     if (wide && *view) (*view)->PostWebMessageAsString(wide->c_str());
   });

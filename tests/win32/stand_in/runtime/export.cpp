@@ -1,6 +1,7 @@
 // The runtime's entry point, as the loader calls it: an environment for the calling
 // thread, reported through the completion handler from that thread's message loop.
 #include <memory>
+#include <string>
 
 #include "environment.h"
 
@@ -19,6 +20,15 @@ std::string take(LPWSTR text) {
   std::string out = utf8(text);
   CoTaskMemFree(text);
   return out;
+}
+
+// Each folder of the path that is not there yet, outermost first.
+void make_folders(const std::wstring& path) {
+  for (size_t at = path.find_first_of(L"\\/", 3); at != std::wstring::npos;
+       at = path.find_first_of(L"\\/", at + 1)) {
+    CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
+  }
+  CreateDirectoryW(path.c_str(), nullptr);
 }
 
 // What the shell's options ask of the engine: its arguments, language and the
@@ -84,6 +94,10 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
                     ",\"user_data_folder\":" + quoted(utf8(user_data_folder)) +
                     ",\"options\":" + (options ? "true" : "false"));
   if (handler == nullptr) return E_POINTER;
+  // The engine keeps its profile in the folder's EBWebView, making both as needed.
+  if (user_data_folder != nullptr && *user_data_folder != L'\0') {
+    make_folders(std::wstring(user_data_folder) + L"\\EBWebView");
+  }
   record_options(*engine, options);
   auto done = Com<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(handler);
   engine->post([engine, done = std::move(done)] {

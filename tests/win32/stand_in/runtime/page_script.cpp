@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +19,25 @@ std::wstring wide(const std::string& text) {
   return out;
 }
 
+// Each \uXXXX as its one unit, as a page's string may hold it.
+std::wstring unescaped(const std::wstring& text) {
+  std::wstring out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, L"\\u") == 0 && i + 6 <= text.size()) {
+      wchar_t* end = nullptr;
+      std::wstring hex = text.substr(i + 2, 4);
+      unsigned long unit = std::wcstoul(hex.c_str(), &end, 16);
+      if (end == hex.c_str() + 4) {
+        out += static_cast<wchar_t>(unit);
+        i += 5;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<Step> read_page_script(const std::wstring& path) {
@@ -31,7 +51,7 @@ std::vector<Step> read_page_script(const std::wstring& path) {
     Step step;
     if (!(words >> step.verb) || step.verb[0] == '#') continue;
     std::string word;
-    while (words >> word) step.args.push_back(wide(word));
+    while (words >> word) step.args.push_back(unescaped(wide(word)));
     steps.push_back(std::move(step));
   }
   return steps;

@@ -1,11 +1,13 @@
 // What the scripted page does after its first load, read from the file the test
 // names in QV_FAKE_WEBVIEW_SCRIPT, one step a line ("verb argument..."):
-//   message <source address> <page address in the frame>   a bridge call from that page
+//   message <source address> <page address in the frame> [<call text>]
+//                                    a bridge call from that page (else qv_app_info)
 //   permission <address> camera|microphone|geolocation|notifications
 //   new-window <address>
 //   navigate <address>                                       the page leads elsewhere
 //   process-failed [render]                                the browser's process (or the page's)
 //   gone
+// In an argument \uXXXX stands for that one UTF-16 unit, a lone surrogate too.
 // A web view made after its browser process failed goes on with the next step.
 #pragma once
 

@@ -211,7 +211,8 @@ class WebView final : public Object<ICoreWebView2_2, ICoreWebView2> {
   void finish(std::wstring uri, UINT64 id, size_t scripts, bool success,
               COREWEBVIEW2_WEB_ERROR_STATUS status);
   bool filtered(const std::wstring& uri) const;
-  void post_message(std::wstring source, std::wstring href);
+  // call: the call text the page sends; by default the connection page's qv_app_info.
+  void post_message(std::wstring source, std::wstring href, std::wstring call = {});
   void play(size_t step);
 
   std::shared_ptr<Engine> engine_;
