@@ -10,6 +10,11 @@ if(NOT EXISTS "${QV_WEBVIEW_FACTS}")
   message(FATAL_ERROR "The Windows build needs the web view's interface facts at "
                       "${QV_WEBVIEW_FACTS} (the project's shared folder beside the repository)")
 endif()
+# A build folder configured before the declarations came from the whole header still
+# names the first edition, which lacks the later interfaces: it moves on with the build.
+if(QORVA_WEBVIEW_ABI STREQUAL "${CMAKE_SOURCE_DIR}/../shared/webview2/abi.json")
+  unset(QORVA_WEBVIEW_ABI CACHE)
+endif()
 set(QORVA_WEBVIEW_ABI "${QV_WEBVIEW_FACTS}"
     CACHE FILEPATH "Facts of the system web view's COM interfaces the declarations are generated from")
 
