@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,8 @@
 #include "shell/win32/os/com.h"
 #include "shell/win32/os/known_folder.h"
 #include "shell/win32/os/wide.h"
-#include "support/child.h"
 #include "support/fake_runtime_registration.h"
+#include "support/program_process.h"
 
 namespace qv::shell::win32 {
 namespace {
@@ -48,14 +49,7 @@ class ProgramOnFakeRuntime : public testing::Test {
     if (HasFailure()) {
       for (auto& line : lines()) std::printf("recorded: %s\n", line.c_str());
     }
-    if (process_.hProcess != nullptr) {
-      if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
-        TerminateProcess(process_.hProcess, 1);
-        WaitForSingleObject(process_.hProcess, 10000);
-      }
-      CloseHandle(process_.hProcess);
-      CloseHandle(process_.hThread);
-    }
+    program_.end();
     if (changes_ != INVALID_HANDLE_VALUE) FindCloseChangeNotification(changes_);
     SetEnvironmentVariableW(L"QV_FAKE_WEBVIEW_SCRIPT", nullptr);
     SetEnvironmentVariableW(L"QV_FAKE_WEBVIEW_LOG", nullptr);
@@ -64,14 +58,7 @@ class ProgramOnFakeRuntime : public testing::Test {
     fs::remove_all(folder_, ignored);
   }
 
-  bool start() {
-    const std::wstring exe = widen(QORVA_WINDOWS_EXE).value();
-    std::wstring command = test::quote_argument(exe);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    return CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                          &startup, &process_) != FALSE;
-  }
+  bool start() { return program_.start(); }
 
   // The record's whole lines: the program may be writing the last one.
   std::vector<std::string> lines() const {
@@ -97,7 +84,7 @@ class ProgramOnFakeRuntime : public testing::Test {
     while (!done()) {
       ULONGLONG now = GetTickCount64();
       if (now >= until) return false;
-      HANDLE handles[] = {changes_, process_.hProcess};
+      HANDLE handles[] = {changes_, program_.handle()};
       DWORD woke = WaitForMultipleObjects(2, handles, FALSE, static_cast<DWORD>(until - now));
       if (woke == WAIT_OBJECT_0) {
         FindNextChangeNotification(changes_);
@@ -108,22 +95,13 @@ class ProgramOnFakeRuntime : public testing::Test {
     return true;
   }
 
-  // The child's top-level window of class name, or none.
-  HWND window_of(const wchar_t* name) const {
-    for (HWND w = FindWindowExW(nullptr, nullptr, name, nullptr); w != nullptr;
-         w = FindWindowExW(nullptr, w, name, nullptr)) {
-      DWORD pid = 0;
-      GetWindowThreadProcessId(w, &pid);
-      if (pid == process_.dwProcessId) return w;
-    }
-    return nullptr;
-  }
+  HWND window_of(const wchar_t* name) const { return program_.window_of(name); }
 
   fs::path folder_;
   fs::path log_;
   fs::path script_;
   HANDLE changes_ = INVALID_HANDLE_VALUE;
-  PROCESS_INFORMATION process_{};
+  test::ProgramProcess program_;
 };
 
 // The tray's callback message, and the menu's keys in the order its loop reads them.
@@ -184,10 +162,7 @@ TEST_F(ProgramOnFakeRuntime, StartsServesAnswersAndQuitsFromTheTray) {
   PostMessageW(tray, kTrayCallback, 0, WM_CONTEXTMENU);
   PostMessageW(tray, WM_KEYDOWN, VK_UP, 0);
   PostMessageW(tray, WM_KEYDOWN, VK_RETURN, 0);
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process_.hProcess, 30000));
-  DWORD code = 1;
-  GetExitCodeProcess(process_.hProcess, &code);
-  EXPECT_EQ(0u, code);
+  EXPECT_EQ(program_.wait(30000), std::optional<DWORD>(0));
   EXPECT_TRUE(fs::exists(*data / ".window-state.json"));
   // Made at start, off the UI thread, long before the quit.
   ComScope com;
@@ -195,6 +170,95 @@ TEST_F(ProgramOnFakeRuntime, StartsServesAnswersAndQuitsFromTheTray) {
   ASSERT_TRUE(made.ok()) << made.error();
   EXPECT_EQ(fs::path(made.value().program), fs::path(widen(QORVA_WINDOWS_EXE).value()));
   EXPECT_EQ(0u, count(R"({"failure":)")) << "the program misused the engine";
+}
+
+// A runtime that cannot serve, with nobody reading the program's standard error (as
+// when it is started from the desktop or at logon): the reason in an error box, the
+// program's end with code 1 once the box is closed.
+class ProgramWithoutAUsableRuntime : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ =
+        fs::temp_directory_path() / (L"qv-no-runtime-" + std::to_wstring(GetCurrentProcessId()) +
+                                     L"-" + std::to_wstring(GetTickCount64()));
+    fs::create_directories(root_);
+    SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", nullptr);
+  }
+  void TearDown() override {
+    test::unregister_fake_runtime();
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  fs::path root_;
+};
+
+enum class Client { StandIn, None, WithoutEntry };
+
+TEST_F(ProgramWithoutAUsableRuntime, SaysWhyInABoxAndWhatToInstall) {
+  const std::wstring install =
+      L". Instale Microsoft Edge WebView2 Runtime, que se descarga en "
+      L"https://developer.microsoft.com/microsoft-edge/webview2/";
+  struct Case {
+    const char* name;
+    const wchar_t* version;  // of the registered version folder; none registered without
+    Client client;
+    std::wstring begins;
+    std::wstring names;
+    bool hint;
+  };
+  const std::wstring program =
+      L"no se pudo iniciar Qorva Messenger: no se pudo crear la ventana "
+      L"principal: no se encontró el componente de vista web del sistema (";
+  const Case cases[] = {
+      {"none installed", nullptr, Client::StandIn, program,
+       L"no está instalado para este usuario ni para el equipo)", true},
+      {"too old", L"110.0.1587.41", Client::StandIn, program,
+       L", se necesita la 111.0.1661.34 o posterior)", true},
+      {"its client missing", L"143.0.3650.58", Client::None, program,
+       L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll)", true},
+      {"its client without the entry point", L"143.0.3650.58", Client::WithoutEntry,
+       L"no se pudo iniciar el motor de páginas: el componente de vista web del sistema no tiene "
+       L"la función CreateWebViewEnvironmentWithOptionsInternal (",
+       L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll)", false},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::unregister_fake_runtime();
+    if (c.version != nullptr) {
+      const fs::path folder = root_ / std::to_wstring(index++) / c.version;
+      const fs::path dll = folder / L"EBWebView" / L"x64" / L"EmbeddedBrowserWebView.dll";
+      fs::create_directories(dll.parent_path());
+      if (c.client == Client::StandIn) {
+        fs::copy_file(test::fake_runtime_folder() + L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll",
+                      dll);
+      } else if (c.client == Client::WithoutEntry) {
+        fs::copy_file(widen(QV_FAKE_CLIENT_WITHOUT_ENTRY_DLL).value(), dll);
+      }
+      ASSERT_TRUE(test::register_runtime_folder(folder.wstring()));
+    }
+
+    test::ProgramProcess program;
+    ASSERT_TRUE(program.start(test::ProgramProcess::Streams::None));
+    HWND box = program.wait_for_first_input_wait(L"#32770", L"Qorva Messenger", 30000);
+    ASSERT_NE(box, nullptr) << "no error box; the program ended with "
+                            << program.wait(0).value_or(STILL_ACTIVE);
+    // A message box's text is its static control.
+    const std::wstring text = test::dialog_item_text(box, 0xFFFF);
+    const std::string shown = narrow(text).value_or("(ilegible)");
+    EXPECT_EQ(text.rfind(c.begins, 0), 0u) << shown;
+    EXPECT_NE(text.find(c.names), std::wstring::npos) << shown;
+    if (c.hint) {
+      EXPECT_TRUE(text.ends_with(install)) << shown;
+    } else {
+      EXPECT_EQ(text.find(L"WebView2 Runtime"), std::wstring::npos) << shown;
+    }
+    // Until it is closed, the program waits.
+    EXPECT_EQ(program.wait(0), std::nullopt);
+    PostMessageW(box, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.wait(30000), std::optional<DWORD>(1));
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "config.h"
+#include "shell/failure_notice.h"
 #include "shell/guarded.h"
 #include "shell/win32/monitors.h"
 #include "shell/win32/notifications/start_menu_shortcut.h"
@@ -98,8 +99,7 @@ Result<void> Win32Shell::start() {
       std::move(settings.value()),
       data ? std::optional<std::filesystem::path>(*data / "webview") : std::nullopt,
       [this](const std::string& why) {
-        std::fprintf(stderr, "no se pudo iniciar el motor de páginas: %s\n", why.c_str());
-        std::fflush(stderr);
+        report_failure(config_.product_name, "no se pudo iniciar el motor de páginas: " + why);
         exit(1);
       });
   HINSTANCE instance = GetModuleHandleW(nullptr);
