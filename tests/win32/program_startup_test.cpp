@@ -2,7 +2,7 @@
 // found through its registration: the window and its web view, the connection page
 // served, the page's qv_app_info call answered, a call from another site refused,
 // the tray, and quitting from the tray with the geometry stored and the Start-menu
-// shortcut made.
+// shortcut made; and, with no runtime that serves, the error box that says why.
 #include <windows.h>
 
 #include <gtest/gtest.h>
