@@ -1,9 +1,10 @@
 // Program entry on the platform's shell: answers --help and --version before anything
-// starts, prints a start-up failure, returns the exit code.
+// starts, reports a start-up failure, returns the exit code.
 #include <cstdio>
 
 #include "command_line_request.h"
 #include "shell/command_line.h"
+#include "shell/failure_notice.h"
 #include "startup.h"
 
 namespace qv {
@@ -19,8 +20,8 @@ int run(int argc, char** argv) {
   auto builder = shell::make_builder();
   auto code = start(*builder, config, std::move(args));
   if (!code) {
-    std::fprintf(stderr, "no se pudo iniciar %s: %s\n", config.product_name.c_str(),
-                 code.error().c_str());
+    shell::report_failure(config.product_name,
+                          "no se pudo iniciar " + config.product_name + ": " + code.error());
     return 1;
   }
   return code.value();

@@ -31,6 +31,10 @@ constexpr wchar_t kStableMachine32[] =
     LR"(SOFTWARE\WOW6432Node\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5})";
 constexpr wchar_t kClientInFolder[] = LR"(\EBWebView\x64\EmbeddedBrowserWebView.dll)";
 constexpr char kMissing[] = "no se encontró el componente de vista web del sistema";
+// What a user without a runtime that counts is told: what to install, and where.
+constexpr char kInstall[] =
+    ". Instale Microsoft Edge WebView2 Runtime, que se descarga en "
+    "https://developer.microsoft.com/microsoft-edge/webview2/";
 
 const std::wstring kFakeClient = widen(QV_FAKE_CLIENT_DLL).value();
 const std::wstring kFakeClientWithoutEntry = widen(QV_FAKE_CLIENT_WITHOUT_ENTRY_DLL).value();
@@ -232,7 +236,8 @@ TEST_F(RuntimeSearch, FixedFolderWithoutItsClientFailsEvenWithAnInstall) {
   EXPECT_EQ(found.error(),
             std::string(kMissing) +
                 " en la carpeta que indica WEBVIEW2_BROWSER_EXECUTABLE_FOLDER (falta " +
-                utf8(folder + kClientInFolder) + ")");
+                utf8(folder + kClientInFolder) + ")")
+      << "installing does not help while the variable names the folder";
 }
 
 TEST_F(RuntimeSearch, EmptyFixedFolderVariableCountsAsNone) {
@@ -310,8 +315,9 @@ TEST_F(RuntimeSearch, MachineWideInstallIsReadInThe32BitView) {
 
   auto found = find_runtime();
   ASSERT_FALSE(found);
-  EXPECT_EQ(found.error(),
-            std::string(kMissing) + " (no está instalado para este usuario ni para el equipo)");
+  EXPECT_EQ(found.error(), std::string(kMissing) +
+                               " (no está instalado para este usuario ni para el equipo)" +
+                               kInstall);
 }
 
 TEST_F(RuntimeSearch, EveryInstallThatDoesNotCountIsNamed) {
@@ -322,7 +328,7 @@ TEST_F(RuntimeSearch, EveryInstallThatDoesNotCountIsNamed) {
   ASSERT_FALSE(found);
   EXPECT_EQ(found.error(), std::string(kMissing) + " (versión 100.0.1185.39 en " + utf8(old) +
                                ", se necesita la 111.0.1661.34 o posterior; falta " +
-                               utf8(broken + kClientInFolder) + ")");
+                               utf8(broken + kClientInFolder) + ")" + kInstall);
 }
 
 // Enough of the completion handler for the entry point to be handed one.

@@ -80,7 +80,8 @@ TEST(Program, EndsStartUpWithoutAWebViewRuntimeAfterTheFirstRunRegistration) {
   EXPECT_EQ(outcome->err,
             "no se pudo iniciar Qorva Messenger: no se pudo crear la ventana principal: no se "
             "encontró el componente de vista web del sistema (no está instalado para este "
-            "usuario ni para el equipo)\r\n");
+            "usuario ni para el equipo). Instale Microsoft Edge WebView2 Runtime, que se "
+            "descarga en https://developer.microsoft.com/microsoft-edge/webview2/\r\n");
 
   // The first run switched start at login on (machine-wide: Wine's user may) and
   // left the marker with its one byte.

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "config.h"
+#include "shell/failure_notice.h"
 #include "shell/guarded.h"
 #include "shell/win32/monitors.h"
 #include "shell/win32/notifications/start_menu_shortcut.h"
@@ -97,8 +98,7 @@ Result<void> Win32Shell::start() {
   environment_ = std::make_unique<WebViewEnvironment>(
       std::move(settings.value()), web_profile_dir_for(config_.identifier),
       [this](const std::string& why) {
-        std::fprintf(stderr, "no se pudo iniciar el motor de páginas: %s\n", why.c_str());
-        std::fflush(stderr);
+        report_failure(config_.product_name, "no se pudo iniciar el motor de páginas: " + why);
         exit(1);
       });
   HINSTANCE instance = GetModuleHandleW(nullptr);

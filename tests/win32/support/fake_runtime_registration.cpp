@@ -19,12 +19,15 @@ std::wstring fake_runtime_folder() {
 }
 
 bool register_fake_runtime() {
+  return register_runtime_folder(fake_runtime_folder());
+}
+
+bool register_runtime_folder(const std::wstring& folder) {
   HKEY key = nullptr;
   if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY,
                       nullptr, &key, nullptr) != ERROR_SUCCESS) {
     return false;
   }
-  std::wstring folder = fake_runtime_folder();
   LSTATUS status =
       RegSetValueExW(key, L"EBWebView", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
                      static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));

@@ -12,6 +12,8 @@ std::wstring fake_runtime_folder();
 
 // Writes the value; false when the registry refuses it.
 bool register_fake_runtime();
+// The same value naming another version folder (an old or a damaged install).
+bool register_runtime_folder(const std::wstring& folder);
 // Removes it again, so later tests see a prefix without a runtime.
 void unregister_fake_runtime();
 

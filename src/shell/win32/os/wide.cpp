@@ -42,6 +42,40 @@ std::string narrow_page_text(std::wstring_view utf16) {
   return narrow(whole).value_or(std::string());
 }
 
+std::wstring without_inserts(std::wstring_view message) {
+  std::wstring out;
+  for (std::size_t i = 0; i < message.size(); ++i) {
+    wchar_t c = message[i];
+    if (c != L'%' || i + 1 == message.size()) {
+      out += c;
+      continue;
+    }
+    wchar_t next = message[++i];
+    if (next >= L'1' && next <= L'9') {
+      // %1 to %99, maybe with a printf format between exclamation marks.
+      if (i + 1 < message.size() && message[i + 1] >= L'0' && message[i + 1] <= L'9') ++i;
+      if (i + 1 < message.size() && message[i + 1] == L'!') {
+        std::size_t end = message.find(L'!', i + 2);
+        i = end == std::wstring_view::npos ? message.size() : end;
+      }
+      // The space before or after the insert goes with it.
+      if (!out.empty() && out.back() == L' ') {
+        out.pop_back();
+      } else if (i + 1 < message.size() && message[i + 1] == L' ') {
+        ++i;
+      }
+      continue;
+    }
+    if (next == L'0') break;  // the end of the message, without a line end
+    if (next == L'n' || next == L'r' || next == L't' || next == L'b') {
+      out += L' ';
+    } else {
+      out += next;  // %% %. %! and the like: the character itself
+    }
+  }
+  return out;
+}
+
 namespace {
 
 std::optional<std::string> message_of(std::uint32_t code) {
@@ -55,7 +89,7 @@ std::optional<std::string> message_of(std::uint32_t code) {
     while (!view.empty() && (view.back() == L'\n' || view.back() == L'\r' || view.back() == L' ')) {
       view.remove_suffix(1);
     }
-    text = narrow(view);
+    text = narrow(without_inserts(view));
   }
   if (buffer != nullptr) LocalFree(buffer);
   if (text && text->empty()) return std::nullopt;

@@ -17,9 +17,12 @@ std::optional<std::string> narrow(std::wstring_view utf16);
 // Never for paths or the registry, where such text must be refused.
 std::string narrow_page_text(std::wstring_view utf16);
 
-// The system's message for a Win32 error code, without the trailing line end;
-// "error 0x…" when the system has none.
+// The system's message for a Win32 error code, without the trailing line end and
+// without its inserts; "error 0x…" when the system has none.
 std::string system_message(std::uint32_t code);
+// A system message as fetched with its inserts left in ("%1 is not…"): the inserts
+// gone, with the space they leave, the escapes ("%%", "%n") made what they stand for.
+std::wstring without_inserts(std::wstring_view message);
 // An HRESULT as the system's documentation writes it: "0x80070005".
 std::string hresult_code(long result);
 

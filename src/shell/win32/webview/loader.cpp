@@ -169,12 +169,16 @@ Result<Runtime> find_runtime() {
     if (runtime) return runtime;
     skipped.push_back(runtime.error());
   }
+  // Missing, too old or damaged, the installer puts a runtime in place; a fixed
+  // folder (above) is the packager's to fix.
+  const std::string hint = std::string(". ") + kRuntimeInstallHint;
   if (skipped.empty()) {
-    return fail(std::string(kMissing) + " (no está instalado para este usuario ni para el equipo)");
+    return fail(std::string(kMissing) + " (no está instalado para este usuario ni para el equipo)" +
+                hint);
   }
   std::string reasons;
   for (const auto& reason : skipped) reasons += (reasons.empty() ? "" : "; ") + reason;
-  return fail(std::string(kMissing) + " (" + reasons + ")");
+  return fail(std::string(kMissing) + " (" + reasons + ")" + hint);
 }
 
 Result<void> create_environment(

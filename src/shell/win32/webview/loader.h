@@ -41,6 +41,11 @@ inline constexpr wchar_t kRuntimeKey[] =
     LR"(Software\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5})";
 inline constexpr wchar_t kRuntimeValue[] = L"EBWebView";
 
+// What a user without a runtime that counts is told to install, and where.
+inline constexpr char kRuntimeInstallHint[] =
+    "Instale Microsoft Edge WebView2 Runtime, que se descarga en "
+    "https://developer.microsoft.com/microsoft-edge/webview2/";
+
 // As the runtime's entry point counts them.
 enum class RuntimeKind : std::int32_t { Installed = 0, FixedVersion = 1 };
 
@@ -51,7 +56,8 @@ struct Runtime {
   std::optional<RuntimeVersion> version;  // of an installed runtime
 };
 
-// The runtime to use, or why there is none (in Spanish, naming what is missing).
+// The runtime to use, or why there is none (in Spanish, naming what is missing;
+// where no installed runtime counts, ending in ". " and kRuntimeInstallHint).
 Result<Runtime> find_runtime();
 
 // Loads the runtime's client DLL (kept loaded for the life of the process) and asks
