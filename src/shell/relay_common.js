@@ -32,6 +32,8 @@ const relayCalls = (answer, send) => {
       );
       return;
     }
-    send(detail);
+    // Una mitad de suplente suelta en el texto llegaría al programa como texto no
+    // válido y la llamada perdería su id: se lee como U+FFFD, como en el resto.
+    send(detail.toWellFormed());
   });
 };

@@ -67,6 +67,15 @@ describe('command calls', { skip: programMissing() ?? false, timeout: 120000 }, 
        });`,
     );
 
+  test('a call text the page writes with a raw lone surrogate is answered, reading U+FFFD', async () => {
+    const program = await ready();
+    // The half stands in the text itself: JSON.stringify would have escaped it.
+    const text = `'{"id":9010,"cmd":"qv_notify","args":{"title":"mitad \\uD83D","body":"sola"}}'`;
+    assert.deepEqual(await callText(program, 9010, text), { ok: true, value: null, id: 9010 });
+    const n = await ctx.desktop.waitForNotification((x) => x.summary === 'mitad \uFFFD');
+    assert.equal(n.body, 'sola');
+  });
+
   test('a value nested too deep is refused, and the program lives on', async () => {
     const program = await ready();
     // JSON.stringify gives up long before 100 000 levels; the text is written out.
