@@ -2,8 +2,10 @@
 // names in QV_FAKE_WEBVIEW_SCRIPT, one step a line ("verb argument..."):
 //   message <source address> <page address in the frame>   a bridge call from that page
 //   permission <address> camera|microphone|geolocation|notifications
-//   new-window <address>
+//   call <source address> <page address> <command> <args JSON, rest of the line>
+//   new-window <address> [user|script]                       script: not the user's click
 //   navigate <address>                                       the page leads elsewhere
+//   frame-navigate <address>                                 a frame of the page does
 //   process-failed [render]                                the browser's process (or the page's)
 //   gone
 // A web view made after its browser process failed goes on with the next step.
