@@ -1,5 +1,7 @@
 #include "shell/startup.h"
 
+#include "shell/link_encoding.h"
+
 namespace qv::shell {
 
 Result<int> Startup::run(ShellConfig config) {
@@ -26,7 +28,8 @@ Result<int> Startup::run(ShellConfig config) {
       if (!made) return fail(made.error());
       notifier = std::move(made.value());
     } else if (std::holds_alternative<LinkOpenerStep>(step)) {
-      link_opener = platform->link_opener();
+      // Every link to the system passes here: the command, new windows, the menu.
+      link_opener = std::make_unique<EncodingLinkOpener>(platform->link_opener());
     } else if (auto* state = std::get_if<WindowStateSettings>(&step)) {
       std::optional<std::filesystem::path> file;
       if (auto dir = platform->data_dir(config.identifier)) file = *dir / state->file_name;

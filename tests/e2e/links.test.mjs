@@ -1,5 +1,6 @@
-// Links to other sites go to the user's default handler for their scheme, exactly
-// as given and without a shell; anything but web and mail links is refused.
+// Links to other sites go to the user's default handler for their scheme, what the
+// URL syntax does not allow percent-encoded, and without a shell; anything but web
+// and mail links is refused.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -36,20 +37,23 @@ describe('external links', { skip: programMissing() ?? false, timeout: 120000 },
   const open = (program, url) =>
     program.evalIn('main', `return await window.__QV_SHELL__.commands.invoke("qv_open_external", ${JSON.stringify({ url })});`);
 
-  test('web and mail links reach the default handler byte for byte, through no shell', async () => {
+  test('web and mail links reach the default handler encoded, through no shell', async () => {
     const { program, handler } = await ready();
     const pwned = path.join(ctx.tmp, 'pwned');
     const cases = [
-      `https://example.com/a?b=1&c=$(touch ${pwned});'x'`,
-      `http://example.com/"\`touch ${pwned}\`"|x>y<z\\n%20 *`,
-      'mailto:ana@example.com',
-      'HTTPS://EXAMPLE.COM/',
-      'MailTo:luis@example.com?subject=Hola%20y%20adi%C3%B3s',
-      'http://',
+      [`https://example.com/a?b=1&c=$(touch ${pwned});'x'`, `https://example.com/a?b=1&c=$(touch%20${pwned});'x'`],
+      [
+        `http://example.com/"\`touch ${pwned}\`"|x>y<z\\n%20 *#a{b}`,
+        `http://example.com/%22%60touch%20${pwned}%60%22%7Cx%3Ey%3Cz%5Cn%20%20*#a%7Bb%7D`,
+      ],
+      ['mailto:ana@example.com', 'mailto:ana@example.com'],
+      ['HTTPS://EXAMPLE.COM/', 'HTTPS://EXAMPLE.COM/'],
+      ['MailTo:luis@example.com?subject=Hola y adiós', 'MailTo:luis@example.com?subject=Hola%20y%20adi%C3%B3s'],
+      ['http://', 'http://'],
     ];
-    for (const [i, url] of cases.entries()) {
+    for (const [i, [url, handed]] of cases.entries()) {
       assert.equal(await open(program, url), null, url);
-      assert.deepEqual(await handler.waitForLaunch(i), [url]);
+      assert.deepEqual(await handler.waitForLaunch(i), [handed]);
     }
     assert.equal(handler.launches().length, cases.length);
     assert.equal(fs.existsSync(pwned), false, 'a shell ran the link');

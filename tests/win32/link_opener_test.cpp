@@ -12,6 +12,7 @@
 #include "shell/win32/os/executable_path.h"
 #include "shell/win32/os/wide.h"
 #include "support/child.h"
+#include "support/url_handler.h"
 
 namespace qv::shell::win32 {
 namespace {
@@ -32,34 +33,14 @@ const bool registered = test::register_child("record-link", [](const std::vector
   return 0;
 });
 
-// <scheme>\shell\open\command in the classes root, as a browser registers itself.
-void register_handler(const std::wstring& scheme, const std::wstring& command) {
-  HKEY key = nullptr;
-  std::wstring path = scheme;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                            &key, nullptr),
-            ERROR_SUCCESS);
-  const std::wstring marker = L"URL:" + scheme;
-  RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(marker.c_str()),
-                 static_cast<DWORD>((marker.size() + 1) * sizeof(wchar_t)));
-  RegSetValueExW(key, L"URL Protocol", 0, REG_SZ, reinterpret_cast<const BYTE*>(L""), 2);
-  RegCloseKey(key);
-  path += L"\\shell\\open\\command";
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                            &key, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                 static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
-  RegCloseKey(key);
-}
-
 TEST(ShellLinkOpener, HandsTheUrlUnchangedToTheRegisteredHandler) {
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
   const std::wstring out = std::wstring(temp) + L"qv-enlace.txt";
   const std::wstring handler = test::quote_argument(executable_path()) +
                                L" --qv-child record-link " + test::quote_argument(out) + L" \"%1\"";
-  for (const wchar_t* scheme : {L"https", L"http", L"mailto"}) register_handler(scheme, handler);
+  for (const wchar_t* scheme : {L"https", L"http", L"mailto"})
+    test::register_url_handler(scheme, handler);
 
   HANDLE recorded = CreateEventW(nullptr, FALSE, FALSE, kRecorded);
   ASSERT_NE(recorded, nullptr);

@@ -321,7 +321,7 @@ TEST_F(FakeRuntime, PlaysThePageScript) {
   EXPECT_TRUE(logged(
       R"({"event":"PermissionRequested","uri":"qorva://localhost/index.html","kind":1,"state":2})"));
   EXPECT_TRUE(logged(
-      R"({"event":"NewWindowRequested","uri":"https://elsewhere.example/pop","handled":true,"new_window":false})"));
+      R"({"event":"NewWindowRequested","uri":"https://elsewhere.example/pop","user":true,"handled":true,"new_window":false})"));
   EXPECT_TRUE(logged(
       R"({"event":"NavigationCompleted","uri":"https://app.qorva.example/","success":true,"status":0})"));
   EXPECT_EQ((std::vector<bool>{true, true}), completed_);

@@ -35,6 +35,8 @@ GtkWidget* hand_to_browser(WebKitNavigationAction* action, gpointer data) {
   // frame that hides it (or a mail link, which has none) gets nothing: a refused
   // frame could hide behind it.
   auto* asker = static_cast<Asker*>(data);
+  // A page opening windows on its own gets nothing: only the user's click counts.
+  if (!webkit_navigation_action_is_user_gesture(action)) return nullptr;
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
   if (!is_openable(uri)) return nullptr;

@@ -1,5 +1,6 @@
 // Pages that ask for a new window get none of the program's own: a web or mail link
-// goes to the user's browser when the window's page may open links.
+// that the user asked for goes to the user's browser when the window's page may
+// open links. A page opening windows on its own gets nothing.
 #include <string>
 
 #include "shell/access.h"
@@ -14,6 +15,8 @@ namespace qv::shell::win32 {
 using namespace webview;
 
 void WebWindow::new_window(ICoreWebView2NewWindowRequestedEventArgs* args) {
+  BOOL asked = FALSE;
+  if (FAILED(args->get_IsUserInitiated(&asked)) || !asked) return;
   LPWSTR uri = nullptr;
   if (FAILED(args->get_Uri(&uri))) return;
   std::string address = narrow(take_co_string(uri)).value_or("");

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "config.h"
+#include "shell/navigation_schemes.h"
 #include "shell/page_address.h"
 #include "shell/relay_script.h"
 #include "shell/scripts.h"
@@ -133,12 +134,23 @@ void WebWindow::watch_page() {
             LPWSTR uri = nullptr;
             if (FAILED(args->get_Uri(&uri))) return;
             std::string address = narrow(take_co_string(uri)).value_or("");
-            // No page may take its window to a file of the computer.
-            if (is_file_address(address)) {
+            // Nothing but the web and our pages: another scheme is another program.
+            if (!may_navigate(address, FrameKind::Main)) {
               args->put_Cancel(TRUE);
               return;
             }
             (*self)->navigating_to_ = std::move(address);
+          })
+          .get(),
+      &token);
+  view_->add_FrameNavigationStarting(
+      make_handler<ICoreWebView2NavigationStartingEventHandler>(
+          "web_window: carga de un marco",
+          [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+            LPWSTR uri = nullptr;
+            if (FAILED(args->get_Uri(&uri))) return;
+            std::string address = narrow(take_co_string(uri)).value_or("");
+            if (!may_navigate(address, FrameKind::Inner)) args->put_Cancel(TRUE);
           })
           .get(),
       &token);

@@ -332,6 +332,7 @@ class NewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEventAr
   std::wstring uri;
   BOOL handled = FALSE;
   bool new_window_given = false;
+  BOOL user_initiated = TRUE;
 
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return co_string(uri, out); }
   HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2* value) override {
@@ -351,7 +352,7 @@ class NewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEventAr
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override {
-    *out = TRUE;
+    *out = user_initiated;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** out) override { return take(out); }

@@ -3,8 +3,10 @@
 //   message <source address> <page address in the frame> [<call text>]
 //                                    a bridge call from that page (else qv_app_info)
 //   permission <address> camera|microphone|geolocation|notifications
-//   new-window <address>
+//   call <source address> <page address> <command> <args JSON, rest of the line>
+//   new-window <address> [user|script]                       script: not the user's click
 //   navigate <address>                                       the page leads elsewhere
+//   frame-navigate <address>                                 a frame of the page does
 //   process-failed [render]                                the browser's process (or the page's)
 //   gone
 // In an argument \uXXXX stands for that one UTF-16 unit, a lone surrogate too.

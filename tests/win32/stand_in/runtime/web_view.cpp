@@ -210,6 +210,11 @@ void WebView::finish(std::wstring uri, UINT64 id, size_t scripts, bool success,
   }
 }
 
+void WebView::post_call(std::wstring source, std::wstring href, std::wstring body) {
+  post_message(std::move(source), std::move(href),
+               L"{\"id\":" + std::to_wstring(++next_call_) + L"," + body + L"}");
+}
+
 void WebView::post_message(std::wstring source, std::wstring href, std::wstring call) {
   if (closed_) return;
   if (!settings_->web_messages_enabled() || !settings_->scripts_enabled()) {
@@ -230,6 +235,20 @@ void WebView::post_message(std::wstring source, std::wstring href, std::wstring 
   }
 }
 
+// A frame of the page goes elsewhere: only the frame's handlers hear of it, and a
+// cancelled one stays where it was.
+void WebView::navigate_frame(std::wstring uri) {
+  if (closed_) return;
+  auto args = Com<NavigationStartingArgs>::take(new NavigationStartingArgs);
+  args->uri = uri;
+  args->id = ++next_navigation_;
+  for (auto& handler : frame_navigation_starting_.all()) {
+    engine_->invoke("FrameNavigationStarting", [&] { handler->Invoke(this, args.get()); });
+  }
+  engine_->log().write("event", "FrameNavigationStarting",
+                       uri_field(uri) + ",\"cancel\":" + (args->cancel ? "true" : "false"));
+}
+
 void WebView::play(size_t step) {
   if (closed_ || step >= steps_.size()) return;
   script_progress()[script_path_] = step + 1;
@@ -240,6 +259,15 @@ void WebView::play(size_t step) {
   auto arg = [&s](size_t i) { return i < s.args.size() ? s.args[i] : std::wstring(); };
   if (s.verb == "message") {
     post_message(arg(0), arg(1), arg(2));
+    next();
+  } else if (s.verb == "call") {
+    // The rest of the line is the call's JSON, words joined by single blanks.
+    std::wstring json;
+    for (size_t i = 3; i < s.args.size(); ++i) json += (i > 3 ? L" " : L"") + s.args[i];
+    post_call(arg(0), arg(1), L"\"cmd\":\"" + arg(2) + L"\",\"args\":" + json);
+    next();
+  } else if (s.verb == "frame-navigate") {
+    navigate_frame(arg(0));
     next();
   } else if (s.verb == "navigate") {
     navigate(arg(0), true);
@@ -265,13 +293,16 @@ void WebView::play(size_t step) {
   } else if (s.verb == "new-window") {
     auto args = Com<NewWindowArgs>::take(new NewWindowArgs);
     args->uri = arg(0);
+    // window.open from a script of the page's own, not from the user's click.
+    args->user_initiated = arg(1) == L"script" ? FALSE : TRUE;
     args->arm(Com<Deferral>::take(new Deferral(
         engine_, "NewWindowRequested",
         [self = Com<WebView>::share(this), args = Com<NewWindowArgs>::share(args.get()),
          next = std::move(next)] {
           self->engine_->log().write(
               "event", "NewWindowRequested",
-              uri_field(args->uri) + ",\"handled\":" + (args->handled ? "true" : "false") +
+              uri_field(args->uri) + ",\"user\":" + (args->user_initiated ? "true" : "false") +
+                  ",\"handled\":" + (args->handled ? "true" : "false") +
                   ",\"new_window\":" + (args->new_window_given ? "true" : "false"));
           next();
         })));
@@ -378,6 +409,8 @@ HRESULT WebView::RemoveWebResourceRequestedFilter(const LPCWSTR uri,
     return list.remove(token);                                                   \
   }
 QV_FAKE_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler, navigation_starting_)
+QV_FAKE_EVENT(FrameNavigationStarting, ICoreWebView2NavigationStartingEventHandler,
+              frame_navigation_starting_)
 QV_FAKE_EVENT(NavigationCompleted, ICoreWebView2NavigationCompletedEventHandler,
               navigation_completed_)
 QV_FAKE_EVENT(WebResourceRequested, ICoreWebView2WebResourceRequestedEventHandler,

@@ -104,15 +104,9 @@ class WebView final : public Object<ICoreWebView2_2, ICoreWebView2> {
                            EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventRegistrationToken token) override;
   HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR /*htmlContent*/) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE
-  add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* /*eventHandler*/,
-                              EventRegistrationToken* /*token*/) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE
-  remove_FrameNavigationStarting(EventRegistrationToken /*token*/) override {
-    return E_NOTIMPL;
-  }
+  HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(
+      ICoreWebView2NavigationStartingEventHandler* handler, EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting(EventRegistrationToken token) override;
   HRESULT STDMETHODCALLTYPE
   add_FrameNavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* /*eventHandler*/,
                                EventRegistrationToken* /*token*/) override {
@@ -213,6 +207,9 @@ class WebView final : public Object<ICoreWebView2_2, ICoreWebView2> {
   bool filtered(const std::wstring& uri) const;
   // call: the call text the page sends; by default the connection page's qv_app_info.
   void post_message(std::wstring source, std::wstring href, std::wstring call = {});
+  // body: a call's members after its id, which the page numbers.
+  void post_call(std::wstring source, std::wstring href, std::wstring body);
+  void navigate_frame(std::wstring uri);
   void play(size_t step);
 
   std::shared_ptr<Engine> engine_;
@@ -230,6 +227,7 @@ class WebView final : public Object<ICoreWebView2_2, ICoreWebView2> {
   int next_call_ = 0;
   INT64 next_token_ = 0;
   Handlers<ICoreWebView2NavigationStartingEventHandler> navigation_starting_;
+  Handlers<ICoreWebView2NavigationStartingEventHandler> frame_navigation_starting_;
   Handlers<ICoreWebView2NavigationCompletedEventHandler> navigation_completed_;
   Handlers<ICoreWebView2WebResourceRequestedEventHandler> resource_requested_;
   Handlers<ICoreWebView2WebMessageReceivedEventHandler> message_received_;
