@@ -6,6 +6,7 @@
 
 #include "shell/guarded.h"
 #include "shell/win32/attention.h"
+#include "shell/win32/dpi_scale.h"
 #include "shell/win32/icon_image.h"
 #include "shell/win32/os/wide.h"
 #include "shell/win32/win32_shell.h"
@@ -167,6 +168,7 @@ LRESULT WebWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
       SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
                    suggested->right - suggested->left, suggested->bottom - suggested->top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
+      if (controller_) apply_scale(scale_of_dpi(HIWORD(wp)));
       return 0;
     }
     case WM_CLOSE:

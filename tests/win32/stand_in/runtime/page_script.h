@@ -1,6 +1,7 @@
 // What the scripted page does after its first load, read from the file the test
 // names in QV_FAKE_WEBVIEW_SCRIPT, one step a line ("verb argument..."):
 //   message <source address> <page address in the frame>   a bridge call from that page
+//   call <page address> <command> [arguments as JSON, no spaces]   that page's call
 //   permission <address> camera|microphone|geolocation|notifications
 //   new-window <address>
 //   navigate <address>                                       the page leads elsewhere

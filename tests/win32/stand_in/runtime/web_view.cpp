@@ -210,7 +210,8 @@ void WebView::finish(std::wstring uri, UINT64 id, size_t scripts, bool success,
   }
 }
 
-void WebView::post_message(std::wstring source, std::wstring href) {
+void WebView::post_message(std::wstring source, std::wstring href, std::wstring cmd,
+                           std::wstring call_args) {
   if (closed_) return;
   if (!settings_->web_messages_enabled() || !settings_->scripts_enabled()) {
     engine_->log().write("event", "WebMessageDropped", uri_field(source));
@@ -218,8 +219,8 @@ void WebView::post_message(std::wstring source, std::wstring href) {
   }
   auto args = Com<WebMessageArgs>::take(new WebMessageArgs);
   args->source = source;
-  args->text = href + L"\n{\"id\":" + std::to_wstring(++next_call_) +
-               L",\"cmd\":\"qv_app_info\",\"args\":{}}";
+  args->text = href + L"\n{\"id\":" + std::to_wstring(++next_call_) + L",\"cmd\":\"" + cmd +
+               L"\",\"args\":" + call_args + L"}";
   engine_->log().write("event", "WebMessageReceived",
                        "\"source\":" + quoted(utf8(source.c_str())) +
                            ",\"message\":" + quoted(utf8(args->text.c_str())));
@@ -238,6 +239,9 @@ void WebView::play(size_t step) {
   auto arg = [&s](size_t i) { return i < s.args.size() ? s.args[i] : std::wstring(); };
   if (s.verb == "message") {
     post_message(arg(0), arg(1));
+    next();
+  } else if (s.verb == "call") {
+    post_message(arg(0), arg(0), arg(1), arg(2).empty() ? L"{}" : arg(2));
     next();
   } else if (s.verb == "navigate") {
     navigate(arg(0), true);

@@ -211,7 +211,9 @@ class WebView final : public Object<ICoreWebView2_2, ICoreWebView2> {
   void finish(std::wstring uri, UINT64 id, size_t scripts, bool success,
               COREWEBVIEW2_WEB_ERROR_STATUS status);
   bool filtered(const std::wstring& uri) const;
-  void post_message(std::wstring source, std::wstring href);
+  // The bridge's call of cmd (qv_app_info unless given) from the page at href.
+  void post_message(std::wstring source, std::wstring href, std::wstring cmd = L"qv_app_info",
+                    std::wstring args = L"{}");
   void play(size_t step);
 
   std::shared_ptr<Engine> engine_;
