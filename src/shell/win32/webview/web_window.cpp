@@ -49,7 +49,7 @@ const Image* closest(const std::vector<Image>& images, int size) {
 }
 
 int dip_to_px(double dip, double scale) {
-  return static_cast<int>(std::lround(dip * scale));
+  return physical_pixels(dip, scale);
 }
 
 }  // namespace
@@ -351,8 +351,7 @@ Result<void> WebWindow::set_fullscreen(bool fullscreen) {
 }
 
 double WebWindow::scale_factor() {
-  UINT dpi = hwnd_ != nullptr ? GetDpiForWindow(hwnd_) : 0;
-  return dpi > 0 ? dpi / 96.0 : 1.0;
+  return scale_of_dpi(hwnd_ != nullptr ? GetDpiForWindow(hwnd_) : 0);
 }
 
 double WebWindow::zoom() {
