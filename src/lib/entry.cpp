@@ -20,8 +20,8 @@ int run(int argc, char** argv) {
   auto builder = shell::make_builder();
   auto code = start(*builder, config, std::move(args));
   if (!code) {
-    shell::report_failure(config.product_name,
-                          "no se pudo iniciar " + config.product_name + ": " + code.error());
+    shell::show_failure_notice(config.product_name,
+                               "no se pudo iniciar " + config.product_name + ": " + code.error());
     return 1;
   }
   return code.value();

@@ -9,6 +9,6 @@ namespace qv::shell {
 // Writes `text` as one line on standard error and, where nobody reads that stream
 // (a Windows program started from the desktop or at logon has no console), shows
 // the same text in an error box captioned `title`; returns once the user closed it.
-void report_failure(const std::string& title, const std::string& text);
+void show_failure_notice(const std::string& title, const std::string& text);
 
 }  // namespace qv::shell

@@ -21,7 +21,7 @@ bool standard_error_is_read() {
 
 }  // namespace
 
-void report_failure(const std::string& title, const std::string& text) {
+void show_failure_notice(const std::string& title, const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
   if (standard_error_is_read()) return;

@@ -3,6 +3,7 @@
 #include <shellscalingapi.h>
 
 #include "shell/guarded.h"
+#include "shell/win32/dpi_scale.h"
 
 namespace qv::shell::win32 {
 namespace {
@@ -25,12 +26,12 @@ double scale_of(HMONITOR monitor) {
   UINT dpi_x = 0;
   UINT dpi_y = 0;
   if (get_dpi && SUCCEEDED(get_dpi(monitor, MDT_EFFECTIVE_DPI, &dpi_x, &dpi_y)) && dpi_x > 0) {
-    return dpi_x / 96.0;
+    return scale_of_dpi(dpi_x);
   }
   HDC dc = GetDC(nullptr);
   int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
   if (dc) ReleaseDC(nullptr, dc);
-  return dpi > 0 ? dpi / 96.0 : 1.0;
+  return scale_of_dpi(dpi > 0 ? static_cast<unsigned>(dpi) : 0);
 }
 
 // A monitor that could not be kept is left out; the others still are.

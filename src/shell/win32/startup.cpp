@@ -3,6 +3,7 @@
 #include "shell/app_data_dir.h"
 #include "shell/win32/autostart/registry_autostart.h"
 #include "shell/win32/autostart/system_registry.h"
+#include "shell/win32/dpi_awareness.h"
 #include "shell/win32/link_opener.h"
 #include "shell/win32/notifications/balloon_notifier.h"
 #include "shell/win32/notifications/notifier.h"
@@ -76,6 +77,8 @@ class Win32Platform final : public Platform {
 }  // namespace win32
 
 std::unique_ptr<Builder> make_builder() {
+  // Before any window: a window's awareness is fixed when it is made.
+  win32::become_dpi_aware();
   return std::make_unique<Startup>([] { return std::make_unique<win32::Win32Platform>(); });
 }
 

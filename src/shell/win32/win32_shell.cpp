@@ -98,7 +98,7 @@ Result<void> Win32Shell::start() {
   environment_ = std::make_unique<WebViewEnvironment>(
       std::move(settings.value()), web_profile_dir_for(config_.identifier),
       [this](const std::string& why) {
-        report_failure(config_.product_name, "no se pudo iniciar el motor de páginas: " + why);
+        show_failure_notice(config_.product_name, "no se pudo iniciar el motor de páginas: " + why);
         exit(1);
       });
   HINSTANCE instance = GetModuleHandleW(nullptr);

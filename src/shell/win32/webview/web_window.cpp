@@ -6,6 +6,7 @@
 
 #include "shell/guarded.h"
 #include "shell/win32/attention.h"
+#include "shell/win32/dpi_scale.h"
 #include "shell/win32/icon_image.h"
 #include "shell/win32/os/wide.h"
 #include "shell/win32/win32_shell.h"
@@ -48,7 +49,7 @@ const Image* closest(const std::vector<Image>& images, int size) {
 }
 
 int dip_to_px(double dip, double scale) {
-  return static_cast<int>(std::lround(dip * scale));
+  return physical_pixels(dip, scale);
 }
 
 }  // namespace
@@ -176,6 +177,7 @@ LRESULT WebWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
       SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
                    suggested->right - suggested->left, suggested->bottom - suggested->top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
+      if (controller_) apply_scale(scale_of_dpi(HIWORD(wp)));
       return 0;
     }
     case WM_CLOSE:
@@ -366,8 +368,7 @@ Result<void> WebWindow::set_fullscreen(bool fullscreen) {
 }
 
 double WebWindow::scale_factor() {
-  UINT dpi = hwnd_ != nullptr ? GetDpiForWindow(hwnd_) : 0;
-  return dpi > 0 ? dpi / 96.0 : 1.0;
+  return scale_of_dpi(hwnd_ != nullptr ? GetDpiForWindow(hwnd_) : 0);
 }
 
 double WebWindow::zoom() {

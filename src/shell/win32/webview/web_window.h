@@ -82,6 +82,8 @@ class WebWindow final : public Window {
   // The web view (web_window_view.cpp).
   void controller_ready(webview::ICoreWebView2Controller* controller);
   void configure_settings();
+  // The page drawn at the window's monitor's scale.
+  void apply_scale(double scale);
   void watch_page();
   void watch_keys();
   void start_navigation();

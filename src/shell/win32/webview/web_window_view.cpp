@@ -49,6 +49,7 @@ void WebWindow::controller_ready(ICoreWebView2Controller* controller) {
     return;
   }
   fit_view();
+  apply_scale(scale_factor());
   controller_->put_ZoomFactor(zoom_);
   controller_->put_IsVisible(TRUE);
   if (options_.transparent) {
@@ -81,6 +82,20 @@ void WebWindow::controller_ready(ICoreWebView2Controller* controller) {
   if (FAILED(view_->AddScriptToExecuteOnDocumentCreated(wide.c_str(), added.get()))) {
     report_failure("web_window: guion del documento", "el motor no lo aceptó");
   }
+}
+
+// The scale is ours to set, not the engine's to detect: its detection folds in the
+// user's text size, which a card of fixed size must not take, and the window's
+// procedure learns of a new DPI at the moment it takes the new rectangle.
+void WebWindow::apply_scale(double scale) {
+  // A page that follows the text size leaves the scale to the engine, which folds the
+  // user's text size into the monitor's; a page of fixed size (a card) takes the
+  // monitor's alone. An older engine lacks the interface and draws at the system's.
+  if (options_.text_scaled) return;
+  auto third = query<ICoreWebView2Controller3>(controller_.get());
+  if (!third) return;
+  third->put_ShouldDetectMonitorScaleChanges(FALSE);
+  third->put_RasterizationScale(scale);
 }
 
 void WebWindow::configure_settings() {

@@ -1,5 +1,6 @@
 // The fake's controller: the web view's place in the shell's window (bounds,
-// visibility, zoom, recorded) and the way to its web view.
+// visibility, zoom, background, rasterization scale, recorded) and the way to its
+// web view.
 #pragma once
 
 #include <memory>
@@ -10,12 +11,17 @@
 
 namespace qv::fake_runtime {
 
-class Controller final : public Object<ICoreWebView2Controller> {
+class Controller final
+    : public Object<ICoreWebView2Controller3, ICoreWebView2Controller2, ICoreWebView2Controller> {
  public:
   Controller(std::shared_ptr<Engine> engine, HWND parent, Com<ICoreWebView2Environment> environment)
       : engine_(std::move(engine)),
         parent_(parent),
-        web_view_(Com<WebView>::take(new WebView(engine_, std::move(environment)))) {}
+        web_view_(Com<WebView>::take(new WebView(engine_, std::move(environment)))) {
+    // Detecting, as the engine starts, it draws at its parent's monitor's scale.
+    UINT dpi = parent_ != nullptr ? GetDpiForWindow(parent_) : 0;
+    scale_ = dpi > 0 ? dpi / 96.0 : 1.0;
+  }
 
   HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* out) override {
     if (!engine_->enter("Controller.get_IsVisible")) return RPC_E_WRONG_THREAD;
@@ -131,6 +137,77 @@ class Controller final : public Object<ICoreWebView2Controller> {
     return accelerator_keys_.remove(token);
   }
 
+  HRESULT STDMETHODCALLTYPE get_DefaultBackgroundColor(COREWEBVIEW2_COLOR* out) override {
+    if (!engine_->enter("Controller.get_DefaultBackgroundColor")) return RPC_E_WRONG_THREAD;
+    *out = background_;
+    return S_OK;
+  }
+  // Only opaque or fully transparent colours are taken.
+  HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR value) override {
+    if (!engine_->enter("Controller.put_DefaultBackgroundColor",
+                        "\"alpha\":" + std::to_string(value.A))) {
+      return RPC_E_WRONG_THREAD;
+    }
+    if (value.A != 0 && value.A != 255) return E_INVALIDARG;
+    background_ = value;
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE get_RasterizationScale(double* out) override {
+    if (!engine_->enter("Controller.get_RasterizationScale")) return RPC_E_WRONG_THREAD;
+    *out = scale_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_RasterizationScale(double value) override {
+    if (!engine_->enter("Controller.put_RasterizationScale",
+                        "\"value\":" + std::to_string(value) +
+                            ",\"detecting\":" + (detect_scale_ ? "true" : "false"))) {
+      return RPC_E_WRONG_THREAD;
+    }
+    if (!(value > 0)) return E_INVALIDARG;
+    scale_ = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ShouldDetectMonitorScaleChanges(BOOL* out) override {
+    if (!engine_->enter("Controller.get_ShouldDetectMonitorScaleChanges")) {
+      return RPC_E_WRONG_THREAD;
+    }
+    *out = detect_scale_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_ShouldDetectMonitorScaleChanges(BOOL value) override {
+    if (!engine_->enter("Controller.put_ShouldDetectMonitorScaleChanges",
+                        value ? "\"value\":true" : "\"value\":false")) {
+      return RPC_E_WRONG_THREAD;
+    }
+    detect_scale_ = value;
+    return S_OK;
+  }
+  // Kept, never raised: the fake sees no monitor change.
+  HRESULT STDMETHODCALLTYPE
+  add_RasterizationScaleChanged(ICoreWebView2RasterizationScaleChangedEventHandler* handler,
+                                EventRegistrationToken* token) override {
+    if (!engine_->enter("Controller.add_RasterizationScaleChanged")) return RPC_E_WRONG_THREAD;
+    return scale_changes_.add(handler, token, next_token_);
+  }
+  HRESULT STDMETHODCALLTYPE
+  remove_RasterizationScaleChanged(EventRegistrationToken token) override {
+    if (!engine_->enter("Controller.remove_RasterizationScaleChanged")) return RPC_E_WRONG_THREAD;
+    return scale_changes_.remove(token);
+  }
+  HRESULT STDMETHODCALLTYPE get_BoundsMode(COREWEBVIEW2_BOUNDS_MODE* out) override {
+    if (!engine_->enter("Controller.get_BoundsMode")) return RPC_E_WRONG_THREAD;
+    *out = bounds_mode_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_BoundsMode(COREWEBVIEW2_BOUNDS_MODE value) override {
+    if (!engine_->enter("Controller.put_BoundsMode", "\"value\":" + std::to_string(value))) {
+      return RPC_E_WRONG_THREAD;
+    }
+    bounds_mode_ = value;
+    return S_OK;
+  }
+
  private:
   static std::string bounds_fields(const RECT& r) {
     return "\"bounds\":[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
@@ -143,6 +220,11 @@ class Controller final : public Object<ICoreWebView2Controller> {
   BOOL visible_ = TRUE;
   RECT bounds_{};
   double zoom_ = 1.0;
+  COREWEBVIEW2_COLOR background_{255, 255, 255, 255};
+  double scale_ = 1.0;
+  BOOL detect_scale_ = TRUE;
+  COREWEBVIEW2_BOUNDS_MODE bounds_mode_ = COREWEBVIEW2_BOUNDS_MODE_USE_RAW_PIXELS;
+  Handlers<ICoreWebView2RasterizationScaleChangedEventHandler> scale_changes_;
   Handlers<ICoreWebView2AcceleratorKeyPressedEventHandler> accelerator_keys_;
   INT64 next_token_ = 0;
 };
