@@ -6,6 +6,14 @@
 //   navigate <address>                                       the page leads elsewhere
 //   process-failed [render]                                the browser's process (or the page's)
 //   gone
+//   call <id> <source address> <page address> <command> <json args>
+//                                  a bridge call, its answer recorded by id
+//   wait reply <id> | wait script <text> | wait page <address> | wait signal <name>
+//                                  until the program answered, ran a script, a web
+//                                  view shows the address, or the test set the event
+//   old-runtime <n>                no numbered web view interface above n, from the
+//                                  start wherever the step stands
+// One web view plays the script: the first to load while none plays.
 // A web view made after its browser process failed goes on with the next step.
 #pragma once
 
