@@ -103,7 +103,7 @@ bool send_dpi_change(HANDLE process, HWND window, UINT dpi, const RECT& suggeste
 
 TEST_F(ProgramAtHighDpi, MakesACardOfItsDesignedSizeTimesTheScale) {
   std::ofstream(script_)
-      << "call qorva://localhost/index.html qorva://localhost/index.html qv_alert "
+      << "call 100 qorva://localhost/index.html qorva://localhost/index.html qv_alert "
          R"({"alert":{"kind":"message","id":"p1","name":"Ana","text":"Hola"}})"
          "\n";
   ASSERT_NE(started_window(), nullptr);

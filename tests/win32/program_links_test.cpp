@@ -68,7 +68,7 @@ TEST_F(ProgramLinks, OnlyTheUsersNewWindowsAndEncodedLinksReachTheBrowser) {
   std::ofstream(script_)
       << "new-window https://elsewhere.example/sin-clic script\n"
          "new-window https://elsewhere.example/con-clic user\n"
-         "call qorva://localhost/index.html qorva://localhost/index.html qv_open_external "
+         "call 100 qorva://localhost/index.html qorva://localhost/index.html qv_open_external "
          "{\"url\":\"https://elsewhere.example/a\\\" b?q=uno dos\"}\n";
   ASSERT_TRUE(start());
   ASSERT_TRUE(wait_for([&] { return count(R"(/sin-clic","user":false,"handled":true)") == 1; }))

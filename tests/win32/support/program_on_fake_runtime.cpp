@@ -12,9 +12,6 @@ namespace qv::test {
 
 namespace fs = std::filesystem;
 
-// The tray's callback message.
-constexpr UINT kTrayCallback = WM_APP + 0x51;
-
 void ProgramOnFakeRuntime::SetUp() {
   folder_ = fs::temp_directory_path() / (L"qv-startup-" + std::to_wstring(GetCurrentProcessId()) +
                                          L"-" + std::to_wstring(GetTickCount64()));
@@ -50,9 +47,10 @@ void ProgramOnFakeRuntime::TearDown() {
   fs::remove_all(folder_, ignored);
 }
 
-bool ProgramOnFakeRuntime::start() {
+bool ProgramOnFakeRuntime::start(const std::vector<std::wstring>& args) {
   const std::wstring exe = shell::win32::widen(QORVA_WINDOWS_EXE).value();
   std::wstring command = quote_argument(exe);
+  for (auto& arg : args) command += L" " + quote_argument(arg);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   return CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
@@ -117,6 +115,10 @@ std::optional<DWORD> ProgramOnFakeRuntime::exit_code(DWORD timeout_ms) const {
   DWORD code = 1;
   if (!GetExitCodeProcess(process_.hProcess, &code)) return std::nullopt;
   return code;
+}
+
+void ProgramOnFakeRuntime::script(const std::string& text) {
+  std::ofstream(script_, std::ios::binary) << text;
 }
 
 }  // namespace qv::test

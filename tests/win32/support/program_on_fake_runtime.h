@@ -22,8 +22,10 @@ class ProgramOnFakeRuntime : public testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Starts the program with no arguments.
-  bool start();
+  // Starts the program with these arguments; false when it cannot be started.
+  bool start(const std::vector<std::wstring>& args = {});
+  // The page script's text, written before start().
+  void script(const std::string& text);
 
   // The record's whole lines: the program may be writing the last one.
   std::vector<std::string> lines() const;
@@ -48,5 +50,8 @@ class ProgramOnFakeRuntime : public testing::Test {
   HANDLE changes_ = INVALID_HANDLE_VALUE;
   PROCESS_INFORMATION process_{};
 };
+
+// The tray's callback message.
+inline constexpr UINT kTrayCallback = WM_APP + 0x51;
 
 }  // namespace qv::test

@@ -3,12 +3,19 @@
 //   message <source address> <page address in the frame> [<call text>]
 //                                    a bridge call from that page (else qv_app_info)
 //   permission <address> camera|microphone|geolocation|notifications
-//   call <source address> <page address> <command> <args JSON, rest of the line>
 //   new-window <address> [user|script]                       script: not the user's click
 //   navigate <address>                                       the page leads elsewhere
 //   frame-navigate <address>                                 a frame of the page does
 //   process-failed [render]                                the browser's process (or the page's)
 //   gone
+//   call <id> <source address> <page address> <command> <json args>
+//                                  a bridge call, its answer recorded by id
+//   wait reply <id> | wait script <text> | wait page <address> | wait signal <name>
+//                                  until the program answered, ran a script, a web
+//                                  view shows the address, or the test set the event
+//   old-runtime <n>                no numbered web view interface above n, from the
+//                                  start wherever the step stands
+// One web view plays the script: the first to load while none plays.
 // In an argument \uXXXX stands for that one UTF-16 unit, a lone surrogate too.
 // A web view made after its browser process failed goes on with the next step.
 #pragma once

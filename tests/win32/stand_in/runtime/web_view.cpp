@@ -6,8 +6,13 @@
 // first load the test's page script plays.
 #include "web_view.h"
 
+#include <climits>
 #include <cwchar>
+#include <functional>
 #include <map>
+#include <optional>
+#include <set>
+#include <thread>
 
 #include "event_args.h"
 
@@ -72,6 +77,72 @@ std::map<std::wstring, size_t>& script_progress() {
   return progress;
 }
 
+// What the web views of this process share for the page script's flow steps: the
+// one that plays the script, the ids of its calls sent and answered, the scripts
+// the program ran, and the one step waiting for something of these.
+struct Stage {
+  std::vector<WebView*> views;
+  WebView* player = nullptr;
+  std::set<int> pending;
+  std::set<int> answered;
+  std::vector<std::wstring> scripts;
+  std::function<bool()> ready;
+  Task resume;
+};
+
+Stage& stage() {
+  static Stage s;
+  return s;
+}
+
+// Something a waiting step may wait for happened: it goes on once what it waits
+// for is there.
+void poke(Engine& engine) {
+  Stage& s = stage();
+  if (!s.resume || !s.ready()) return;
+  Task resume = std::move(s.resume);
+  s.resume = Task();
+  s.ready = nullptr;
+  engine.post(std::move(resume));
+}
+
+// The id a reply carries last ({"ok":...,"id":N}), or none.
+std::optional<int> reply_id(const std::wstring& text) {
+  size_t at = text.rfind(L"\"id\":");
+  if (at == std::wstring::npos) return std::nullopt;
+  wchar_t* end = nullptr;
+  long id = wcstol(text.c_str() + at + 5, &end, 10);
+  if (end == text.c_str() + at + 5) return std::nullopt;
+  return static_cast<int>(id);
+}
+
+// The highest numbered web view interface the script's runtime knows; all of them
+// without an "old-runtime" step.
+int known_version(const std::vector<Step>& steps) {
+  for (const Step& s : steps) {
+    if (s.verb == "old-runtime" && !s.args.empty()) return _wtoi(s.args[0].c_str());
+  }
+  return INT_MAX;
+}
+
+template <class... I>
+int numbered(REFIID iid) {
+  int version = 0;
+  int n = 1;
+  ((++n, version = version == 0 && IsEqualIID(iid, iid_of<I>()) ? n : version), ...);
+  return version;
+}
+
+int web_view_version(REFIID iid) {
+  return numbered<ICoreWebView2_2, ICoreWebView2_3, ICoreWebView2_4, ICoreWebView2_5,
+                  ICoreWebView2_6, ICoreWebView2_7, ICoreWebView2_8, ICoreWebView2_9,
+                  ICoreWebView2_10, ICoreWebView2_11, ICoreWebView2_12, ICoreWebView2_13,
+                  ICoreWebView2_14, ICoreWebView2_15, ICoreWebView2_16, ICoreWebView2_17,
+                  ICoreWebView2_18, ICoreWebView2_19, ICoreWebView2_20, ICoreWebView2_21,
+                  ICoreWebView2_22, ICoreWebView2_23, ICoreWebView2_24, ICoreWebView2_25,
+                  ICoreWebView2_26, ICoreWebView2_27, ICoreWebView2_28>(iid);
+}
+
 }  // namespace
 
 WebView::WebView(std::shared_ptr<Engine> engine, Com<ICoreWebView2Environment> environment)
@@ -79,7 +150,31 @@ WebView::WebView(std::shared_ptr<Engine> engine, Com<ICoreWebView2Environment> e
       environment_(std::move(environment)),
       settings_(Com<Settings>::take(new Settings(engine_))),
       script_path_(env(L"QV_FAKE_WEBVIEW_SCRIPT")),
-      steps_(read_page_script(script_path_)) {}
+      steps_(read_page_script(script_path_)) {
+  stage().views.push_back(this);
+}
+
+WebView::~WebView() {
+  Stage& s = stage();
+  std::erase(s.views, this);
+  if (s.player == this) s.player = nullptr;
+}
+
+void WebView::close() {
+  closed_ = true;
+  if (stage().player == this) stage().player = nullptr;
+}
+
+HRESULT WebView::QueryInterface(REFIID iid, void** out) {
+  int version = web_view_version(iid);
+  if (version > known_version(steps_)) {
+    if (out != nullptr) *out = nullptr;
+    engine_->log().write("event", "NoInterface",
+                         "\"interface\":\"ICoreWebView2_" + std::to_string(version) + "\"");
+    return E_NOINTERFACE;
+  }
+  return Object<ICoreWebView2_2, ICoreWebView2>::QueryInterface(iid, out);
+}
 
 HRESULT WebView::get_Settings(ICoreWebView2Settings** out) {
   if (!engine_->enter("get_Settings")) return RPC_E_WRONG_THREAD;
@@ -203,16 +298,14 @@ void WebView::finish(std::wstring uri, UINT64 id, size_t scripts, bool success,
   if (starts_with(uri, kAppOrigin) && scripts > 0) {
     engine_->post([self = Com<WebView>::share(this), uri] { self->post_message(uri, uri); });
   }
-  if (!played_) {
+  poke(*engine_);
+  // One web view plays the script; a card's or another window's goes on without.
+  if (!played_ && stage().player == nullptr) {
     played_ = true;
+    stage().player = this;
     engine_->post(
         [self = Com<WebView>::share(this)] { self->play(script_progress()[self->script_path_]); });
   }
-}
-
-void WebView::post_call(std::wstring source, std::wstring href, std::wstring body) {
-  post_message(std::move(source), std::move(href),
-               L"{\"id\":" + std::to_wstring(++next_call_) + L"," + body + L"}");
 }
 
 void WebView::post_message(std::wstring source, std::wstring href, std::wstring call) {
@@ -259,12 +352,6 @@ void WebView::play(size_t step) {
   auto arg = [&s](size_t i) { return i < s.args.size() ? s.args[i] : std::wstring(); };
   if (s.verb == "message") {
     post_message(arg(0), arg(1), arg(2));
-    next();
-  } else if (s.verb == "call") {
-    // The rest of the line is the call's JSON, words joined by single blanks.
-    std::wstring json;
-    for (size_t i = 3; i < s.args.size(); ++i) json += (i > 3 ? L" " : L"") + s.args[i];
-    post_call(arg(0), arg(1), L"\"cmd\":\"" + arg(2) + L"\",\"args\":" + json);
     next();
   } else if (s.verb == "frame-navigate") {
     navigate_frame(arg(0));
@@ -319,14 +406,119 @@ void WebView::play(size_t step) {
     }
     // With the browser's process this web view is gone; a new one plays on.
     if (args->kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
-      closed_ = true;
+      close();
     } else {
       next();
     }
-  } else {
+  } else if (!play_flow_step(s, std::move(next))) {
     engine_->log().failure("unknown page script step: " + s.verb);
     next();
   }
+}
+
+// call <id> <source address> <page address> <command> <json args>: the bridge's call
+// from the oldest live web view showing the source (the step waits for one), as
+// its relay sends it. Its answer is recorded by id.
+// wait reply <id> | wait script <text> | wait page <address> | wait signal <name>:
+// goes on once the program answered that call, ran a script holding text in some
+// web view, some web view shows the address, or the test set the named event.
+// old-runtime <n>: read when the web view is made; playing it does nothing.
+bool WebView::play_flow_step(const Step& s, Task next) {
+  auto arg = [&s](size_t i) { return i < s.args.size() ? s.args[i] : std::wstring(); };
+  auto showing = [](const std::wstring& address) -> WebView* {
+    for (WebView* view : stage().views) {
+      if (!view->closed_ && view->source_ == address) return view;
+    }
+    return nullptr;
+  };
+  std::function<bool()> ready;
+  Task then;
+  if (s.verb == "call") {
+    std::wstring json;
+    for (size_t i = 4; i < s.args.size(); ++i) json += (i > 4 ? L" " : L"") + s.args[i];
+    if (json.empty()) json = L"{}";
+    int id = _wtoi(arg(0).c_str());
+    std::wstring source = arg(1);
+    std::wstring call =
+        L"{\"id\":" + std::to_wstring(id) + L",\"cmd\":\"" + arg(3) + L"\",\"args\":" + json + L"}";
+    ready = [showing, source] { return showing(source) != nullptr; };
+    then = [showing, id, source, href = arg(2), call, next = std::move(next)]() mutable {
+      showing(source)->post_call(id, source, href, call);
+      next();
+    };
+  } else if (s.verb == "wait" && arg(0) == L"reply") {
+    int id = _wtoi(arg(1).c_str());
+    ready = [id] { return stage().answered.count(id) > 0; };
+    then = std::move(next);
+  } else if (s.verb == "wait" && arg(0) == L"script") {
+    ready = [text = arg(1)] {
+      for (auto& script : stage().scripts) {
+        if (script.find(text) != std::wstring::npos) return true;
+      }
+      return false;
+    };
+    then = std::move(next);
+  } else if (s.verb == "wait" && arg(0) == L"page") {
+    ready = [showing, address = arg(1)] { return showing(address) != nullptr; };
+    then = std::move(next);
+  } else if (s.verb == "wait" && arg(0) == L"signal") {
+    // The test's own moment, as a named event it sets; the step goes on from the
+    // engine's thread, as everything else does.
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, arg(1).c_str());
+    std::thread([event, engine = engine_, next = std::move(next)]() mutable {
+      WaitForSingleObject(event, INFINITE);
+      CloseHandle(event);
+      engine->post(std::move(next));
+    }).detach();
+    return true;
+  } else if (s.verb == "old-runtime") {
+    next();
+    return true;
+  } else {
+    return false;
+  }
+  Stage& stage_now = stage();
+  if (stage_now.resume) engine_->log().failure("two page script steps waiting at once");
+  stage_now.ready = std::move(ready);
+  stage_now.resume = std::move(then);
+  poke(*engine_);
+  return true;
+}
+
+void WebView::post_call(int id, std::wstring source, std::wstring href, std::wstring call) {
+  if (!settings_->web_messages_enabled() || !settings_->scripts_enabled()) {
+    engine_->log().write("event", "WebMessageDropped", uri_field(source));
+    return;
+  }
+  stage().pending.insert(id);
+  auto args = Com<WebMessageArgs>::take(new WebMessageArgs);
+  args->source = source;
+  args->text = href + L"\n" + call;
+  engine_->log().write("event", "WebMessageReceived",
+                       "\"source\":" + quoted(utf8(source.c_str())) +
+                           ",\"message\":" + quoted(utf8(args->text.c_str())));
+  for (auto& handler : message_received_.all()) {
+    engine_->invoke("WebMessageReceived", [&] { handler->Invoke(this, args.get()); });
+  }
+}
+
+HRESULT WebView::ExecuteScript(LPCWSTR javaScript,
+                               ICoreWebView2ExecuteScriptCompletedHandler* handler) {
+  std::wstring script = javaScript != nullptr ? javaScript : L"";
+  if (!engine_->enter("ExecuteScript",
+                      uri_field(source_) + ",\"script\":" + quoted(utf8(script.c_str())))) {
+    return RPC_E_WRONG_THREAD;
+  }
+  stage().scripts.push_back(script);
+  auto done = Com<ICoreWebView2ExecuteScriptCompletedHandler>::share(handler);
+  // The script's value comes later, as JSON; these scripts give none the fake knows.
+  engine_->post([self = Com<WebView>::share(this), done = std::move(done)] {
+    if (done) {
+      self->engine_->invoke("ExecuteScriptCompleted", [&] { done->Invoke(S_OK, L"null"); });
+    }
+    poke(*self->engine_);
+  });
+  return S_OK;
 }
 
 HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
@@ -376,6 +568,17 @@ HRESULT WebView::PostWebMessageAsJson(LPCWSTR json) {
 HRESULT WebView::PostWebMessageAsString(LPCWSTR text) {
   if (!engine_->enter("PostWebMessageAsString", "\"message\":" + quoted(utf8(text)))) {
     return RPC_E_WRONG_THREAD;
+  }
+  // An answer to a call of the script's: recorded by its id when it reaches the page.
+  if (auto id = reply_id(text != nullptr ? text : L""); id && stage().pending.erase(*id) > 0) {
+    std::wstring answer = text;
+    engine_->post([self = Com<WebView>::share(this), id = *id, answer] {
+      self->engine_->log().write(
+          "event", "Answer",
+          "\"id\":" + std::to_string(id) + ",\"message\":" + quoted(utf8(answer.c_str())));
+      stage().answered.insert(id);
+      poke(*self->engine_);
+    });
   }
   return S_OK;
 }

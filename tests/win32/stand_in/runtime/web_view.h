@@ -45,6 +45,10 @@ class Handlers {
 class WebView final : public Object<ICoreWebView2_2, ICoreWebView2> {
  public:
   WebView(std::shared_ptr<Engine> engine, Com<ICoreWebView2Environment> environment);
+  ~WebView() override;
+
+  // An older runtime knows no numbered interface above the one its script names.
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
 
   HRESULT STDMETHODCALLTYPE get_Environment(ICoreWebView2Environment** out) override;
 
@@ -124,10 +128,8 @@ class WebView final : public Object<ICoreWebView2_2, ICoreWebView2> {
   HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(EventRegistrationToken /*token*/) override {
     return E_NOTIMPL;
   }
-  HRESULT STDMETHODCALLTYPE ExecuteScript(
-      LPCWSTR /*javaScript*/, ICoreWebView2ExecuteScriptCompletedHandler* /*handler*/) override {
-    return E_NOTIMPL;
-  }
+  HRESULT STDMETHODCALLTYPE
+  ExecuteScript(LPCWSTR javaScript, ICoreWebView2ExecuteScriptCompletedHandler* handler) override;
   HRESULT STDMETHODCALLTYPE CapturePreview(
       COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT /*imageFormat*/, IStream* /*imageStream*/,
       ICoreWebView2CapturePreviewCompletedHandler* /*handler*/) override {
@@ -197,7 +199,7 @@ class WebView final : public Object<ICoreWebView2_2, ICoreWebView2> {
   }
 
   // The controller closed: nothing more is played.
-  void close() { closed_ = true; }
+  void close();
 
  private:
   void navigate(std::wstring uri, bool user_initiated);
@@ -207,10 +209,11 @@ class WebView final : public Object<ICoreWebView2_2, ICoreWebView2> {
   bool filtered(const std::wstring& uri) const;
   // call: the call text the page sends; by default the connection page's qv_app_info.
   void post_message(std::wstring source, std::wstring href, std::wstring call = {});
-  // body: a call's members after its id, which the page numbers.
-  void post_call(std::wstring source, std::wstring href, std::wstring body);
   void navigate_frame(std::wstring uri);
   void play(size_t step);
+  // The page script's steps that post calls and wait for the program (web_view.cpp).
+  bool play_flow_step(const Step& s, Task next);
+  void post_call(int id, std::wstring source, std::wstring href, std::wstring call);
 
   std::shared_ptr<Engine> engine_;
   Com<ICoreWebView2Environment> environment_;
