@@ -10,6 +10,7 @@
 
 #include "config.h"
 #include "shell/guarded.h"
+#include "shell/win32/fatal_failure.h"
 #include "shell/win32/monitors.h"
 #include "shell/win32/notifications/start_menu_shortcut.h"
 #include "shell/win32/os/com.h"
@@ -97,10 +98,16 @@ Result<void> Win32Shell::start() {
   environment_ = std::make_unique<WebViewEnvironment>(
       std::move(settings.value()),
       data ? std::optional<std::filesystem::path>(*data / "webview") : std::nullopt,
+      [this](std::chrono::milliseconds wait, std::function<void()> fn) {
+        run_on_ui_after(wait, std::move(fn));
+      },
       [this](const std::string& why) {
-        std::fprintf(stderr, "no se pudo iniciar el motor de páginas: %s\n", why.c_str());
-        std::fflush(stderr);
-        exit(1);
+        // Out of the engine's handler that may have told: the box runs a loop of its own.
+        run_on_ui([this, why] {
+          report_fatal_failure(config_.product_name,
+                               "no se pudo iniciar el motor de páginas: " + why);
+          exit(1);
+        });
       });
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
@@ -127,6 +134,16 @@ LRESULT CALLBACK Win32Shell::window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
   if (msg == kRunMessage) {
     std::unique_ptr<std::function<void()>> fn(reinterpret_cast<std::function<void()>*>(lp));
     guarded("win32_shell: tarea de la interfaz", *fn);
+    return 0;
+  }
+  if (msg == WM_TIMER) {
+    auto* shell = reinterpret_cast<Win32Shell*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    KillTimer(hwnd, wp);
+    auto found = shell->timers_.find(wp);
+    if (found == shell->timers_.end()) return 0;
+    std::function<void()> fn = std::move(found->second);
+    shell->timers_.erase(found);
+    guarded("win32_shell: tarea diferida", fn);
     return 0;
   }
   if (msg == kExitMessage) {
@@ -203,6 +220,12 @@ std::optional<std::filesystem::path> Win32Shell::app_data_dir() {
 void Win32Shell::run_on_ui(std::function<void()> fn) {
   auto* task = new std::function<void()>(std::move(fn));
   if (!PostMessageW(messages_, kRunMessage, 0, reinterpret_cast<LPARAM>(task))) delete task;
+}
+
+void Win32Shell::run_on_ui_after(std::chrono::milliseconds wait, std::function<void()> fn) {
+  UINT_PTR id = ++next_timer_;
+  timers_.emplace(id, std::move(fn));
+  if (SetTimer(messages_, id, static_cast<UINT>(wait.count()), nullptr) == 0) timers_.erase(id);
 }
 
 void Win32Shell::spawn(std::function<void()> fn) {

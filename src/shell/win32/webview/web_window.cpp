@@ -8,6 +8,7 @@
 #include "shell/win32/attention.h"
 #include "shell/win32/icon_image.h"
 #include "shell/win32/os/wide.h"
+#include "shell/win32/webview/engine_notice.h"
 #include "shell/win32/win32_shell.h"
 
 namespace qv::shell::win32 {
@@ -194,6 +195,7 @@ bool WebWindow::emit(WindowEventKind kind) {
 }
 
 void WebWindow::fit_view() {
+  if (notice_) notice_->fit();
   if (!controller_) return;
   RECT client{};
   GetClientRect(hwnd_, &client);

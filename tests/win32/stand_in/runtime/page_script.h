@@ -4,7 +4,10 @@
 //   permission <address> camera|microphone|geolocation|notifications
 //   new-window <address>
 //   navigate <address>                                       the page leads elsewhere
-//   process-failed [render]                                the browser's process (or the page's)
+//   process-failed [browser|render] [times] [old]          the browser's process (or the page's)
+//                                                          fails, again on each new page until
+//                                                          done; old: without the reason
+//   uninstall                                              the runtime taken away, its browser too
 //   gone
 // A web view made after its browser process failed goes on with the next step.
 #pragma once
