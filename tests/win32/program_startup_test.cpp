@@ -20,111 +20,14 @@
 #include "shell/win32/os/com.h"
 #include "shell/win32/os/known_folder.h"
 #include "shell/win32/os/wide.h"
-#include "support/child.h"
-#include "support/fake_runtime_registration.h"
+#include "support/program_on_fake_runtime.h"
 
 namespace qv::shell::win32 {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ProgramOnFakeRuntime : public testing::Test {
- protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / (L"qv-startup-" + std::to_wstring(GetCurrentProcessId()) +
-                                           L"-" + std::to_wstring(GetTickCount64()));
-    fs::create_directories(folder_);
-    log_ = folder_ / L"calls.jsonl";
-    script_ = folder_ / L"page.txt";
-    ASSERT_TRUE(test::register_fake_runtime());
-    SetEnvironmentVariableW(L"QV_FAKE_WEBVIEW_LOG", log_.c_str());
-    SetEnvironmentVariableW(L"QV_FAKE_WEBVIEW_SCRIPT", script_.c_str());
-    changes_ = FindFirstChangeNotificationW(
-        folder_.c_str(), FALSE,
-        FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
-    ASSERT_NE(changes_, INVALID_HANDLE_VALUE);
-  }
-  void TearDown() override {
-    if (HasFailure()) {
-      for (auto& line : lines()) std::printf("recorded: %s\n", line.c_str());
-    }
-    if (process_.hProcess != nullptr) {
-      if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
-        TerminateProcess(process_.hProcess, 1);
-        WaitForSingleObject(process_.hProcess, 10000);
-      }
-      CloseHandle(process_.hProcess);
-      CloseHandle(process_.hThread);
-    }
-    if (changes_ != INVALID_HANDLE_VALUE) FindCloseChangeNotification(changes_);
-    SetEnvironmentVariableW(L"QV_FAKE_WEBVIEW_SCRIPT", nullptr);
-    SetEnvironmentVariableW(L"QV_FAKE_WEBVIEW_LOG", nullptr);
-    test::unregister_fake_runtime();
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-
-  bool start() {
-    const std::wstring exe = widen(QORVA_WINDOWS_EXE).value();
-    std::wstring command = test::quote_argument(exe);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    return CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                          &startup, &process_) != FALSE;
-  }
-
-  // The record's whole lines: the program may be writing the last one.
-  std::vector<std::string> lines() const {
-    std::vector<std::string> out;
-    std::ifstream file(log_, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(file)), {});
-    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
-         start = end + 1) {
-      out.push_back(text.substr(start, end - start));
-    }
-    return out;
-  }
-  size_t count(const std::string& part) const {
-    size_t n = 0;
-    for (auto& line : lines()) n += line.find(part) != std::string::npos;
-    return n;
-  }
-
-  // Waits for the record to hold what done looks for, woken by each change to the
-  // folder; false when the program ends first or timeout_ms passes.
-  bool wait_for(const std::function<bool()>& done, DWORD timeout_ms = 30000) {
-    const ULONGLONG until = GetTickCount64() + timeout_ms;
-    while (!done()) {
-      ULONGLONG now = GetTickCount64();
-      if (now >= until) return false;
-      HANDLE handles[] = {changes_, process_.hProcess};
-      DWORD woke = WaitForMultipleObjects(2, handles, FALSE, static_cast<DWORD>(until - now));
-      if (woke == WAIT_OBJECT_0) {
-        FindNextChangeNotification(changes_);
-      } else {
-        return done();
-      }
-    }
-    return true;
-  }
-
-  // The child's top-level window of class name, or none.
-  HWND window_of(const wchar_t* name) const {
-    for (HWND w = FindWindowExW(nullptr, nullptr, name, nullptr); w != nullptr;
-         w = FindWindowExW(nullptr, w, name, nullptr)) {
-      DWORD pid = 0;
-      GetWindowThreadProcessId(w, &pid);
-      if (pid == process_.dwProcessId) return w;
-    }
-    return nullptr;
-  }
-
-  fs::path folder_;
-  fs::path log_;
-  fs::path script_;
-  HANDLE changes_ = INVALID_HANDLE_VALUE;
-  PROCESS_INFORMATION process_{};
-};
+using ProgramOnFakeRuntime = test::ProgramOnFakeRuntime;
 
 // The tray's callback message, and the menu's keys in the order its loop reads them.
 constexpr UINT kTrayCallback = WM_APP + 0x51;

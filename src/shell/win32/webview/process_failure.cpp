@@ -92,6 +92,8 @@ void WebWindow::show_notice() {
     return;
   }
   notice_ = std::move(notice.value());
+  std::fprintf(stderr, "motor de páginas: se muestra el aviso con «Reintentar»\n");
+  std::fflush(stderr);
 }
 
 void WebWindow::try_again() {
