@@ -9,14 +9,14 @@
 namespace qv::shell {
 namespace {
 
-// Someone may read standard error: a console, or a pipe or file the starter gave
-// us. A GUI program started from the desktop or at logon has none of them.
+// Someone reads standard error as it comes: a console, or a pipe the starter reads. A
+// GUI program started from the desktop or at logon has neither, and a log file is
+// read, if ever, after the fact.
 bool standard_error_is_read() {
   if (GetConsoleWindow() != nullptr) return true;
   HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
   if (error == nullptr || error == INVALID_HANDLE_VALUE) return false;
-  DWORD type = GetFileType(error);
-  return type == FILE_TYPE_PIPE || type == FILE_TYPE_DISK;
+  return GetFileType(error) == FILE_TYPE_PIPE;
 }
 
 }  // namespace

@@ -97,9 +97,16 @@ Result<void> Win32Shell::start() {
   // Windows without their engine show nothing: the program ends, saying why.
   environment_ = std::make_unique<WebViewEnvironment>(
       std::move(settings.value()), web_profile_dir_for(config_.identifier),
+      [this](std::chrono::milliseconds wait, std::function<void()> fn) {
+        run_on_ui_after(wait, std::move(fn));
+      },
       [this](const std::string& why) {
-        show_failure_notice(config_.product_name, "no se pudo iniciar el motor de páginas: " + why);
-        exit(1);
+        // Out of the engine's handler that may have told: the box runs a loop of its own.
+        run_on_ui([this, why] {
+          show_failure_notice(config_.product_name,
+                              "no se pudo iniciar el motor de páginas: " + why);
+          exit(1);
+        });
       });
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
@@ -126,6 +133,16 @@ LRESULT CALLBACK Win32Shell::window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
   if (msg == kRunMessage) {
     std::unique_ptr<std::function<void()>> fn(reinterpret_cast<std::function<void()>*>(lp));
     guarded("win32_shell: tarea de la interfaz", *fn);
+    return 0;
+  }
+  if (msg == WM_TIMER) {
+    auto* shell = reinterpret_cast<Win32Shell*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    KillTimer(hwnd, wp);
+    auto found = shell->timers_.find(wp);
+    if (found == shell->timers_.end()) return 0;
+    std::function<void()> fn = std::move(found->second);
+    shell->timers_.erase(found);
+    guarded("win32_shell: tarea diferida", fn);
     return 0;
   }
   if (msg == kExitMessage) {
@@ -202,6 +219,12 @@ std::optional<std::filesystem::path> Win32Shell::app_data_dir() {
 void Win32Shell::run_on_ui(std::function<void()> fn) {
   auto* task = new std::function<void()>(std::move(fn));
   if (!PostMessageW(messages_, kRunMessage, 0, reinterpret_cast<LPARAM>(task))) delete task;
+}
+
+void Win32Shell::run_on_ui_after(std::chrono::milliseconds wait, std::function<void()> fn) {
+  UINT_PTR id = ++next_timer_;
+  timers_.emplace(id, std::move(fn));
+  if (SetTimer(messages_, id, static_cast<UINT>(wait.count()), nullptr) == 0) timers_.erase(id);
 }
 
 void Win32Shell::spawn(std::function<void()> fn) {

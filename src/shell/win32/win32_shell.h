@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +35,8 @@ class Win32Shell final : public PlatformShell {
   std::optional<Monitor> monitor_of(Window& window) override;
   std::optional<std::filesystem::path> app_data_dir() override;
   void run_on_ui(std::function<void()> fn) override;
+  // Runs fn on the UI thread once wait has passed, from the message loop's timer.
+  void run_on_ui_after(std::chrono::milliseconds wait, std::function<void()> fn);
   void spawn(std::function<void()> fn) override;
   bool on_ui_thread() const override;
   void exit(int code) override;
@@ -65,6 +70,8 @@ class Win32Shell final : public PlatformShell {
   std::unique_ptr<WebViewEnvironment> environment_;
   DWORD ui_thread_ = 0;
   HWND messages_ = nullptr;
+  std::map<UINT_PTR, std::function<void()>> timers_;  // by timer id
+  UINT_PTR next_timer_ = 0;
   WorkerPool workers_;
 };
 

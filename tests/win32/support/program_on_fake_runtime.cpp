@@ -18,6 +18,7 @@ void ProgramOnFakeRuntime::SetUp() {
   fs::create_directories(folder_);
   log_ = folder_ / L"calls.jsonl";
   script_ = folder_ / L"page.txt";
+  errors_ = folder_ / L"stderr.txt";
   ASSERT_TRUE(register_fake_runtime());
   SetEnvironmentVariableW(L"QV_FAKE_WEBVIEW_LOG", log_.c_str());
   SetEnvironmentVariableW(L"QV_FAKE_WEBVIEW_SCRIPT", script_.c_str());
@@ -30,6 +31,7 @@ void ProgramOnFakeRuntime::SetUp() {
 void ProgramOnFakeRuntime::TearDown() {
   if (HasFailure()) {
     for (auto& line : lines()) std::printf("recorded: %s\n", line.c_str());
+    std::printf("the program's stderr:\n%s\n", errors().c_str());
   }
   if (process_.hProcess != nullptr) {
     if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
@@ -47,14 +49,29 @@ void ProgramOnFakeRuntime::TearDown() {
   fs::remove_all(folder_, ignored);
 }
 
-bool ProgramOnFakeRuntime::start(const std::vector<std::wstring>& args) {
+bool ProgramOnFakeRuntime::start(const std::vector<std::wstring>& args, DWORD flags) {
   const std::wstring exe = shell::win32::widen(QORVA_WINDOWS_EXE).value();
   std::wstring command = quote_argument(exe);
   for (auto& arg : args) command += L" " + quote_argument(arg);
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE errors = CreateFileW(errors_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (errors == INVALID_HANDLE_VALUE) return false;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  return CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process_) != FALSE;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = errors;
+  startup.hStdError = errors;
+  bool started = CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                                nullptr, &startup, &process_) != FALSE;
+  CloseHandle(errors);
+  return started;
+}
+
+std::string ProgramOnFakeRuntime::errors() const {
+  std::ifstream file(errors_, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), {});
 }
 
 std::vector<std::string> ProgramOnFakeRuntime::lines() const {

@@ -22,8 +22,12 @@ class ProgramOnFakeRuntime : public testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Starts the program with these arguments; false when it cannot be started.
-  bool start(const std::vector<std::wstring>& args = {});
+  // Starts the program with these arguments and CreateProcessW's flags (for example
+  // DETACHED_PROCESS: no console); its standard error goes to errors_, in the
+  // watched folder. False when it cannot be started.
+  bool start(const std::vector<std::wstring>& args = {}, DWORD flags = 0);
+  // What the program wrote to standard error so far.
+  std::string errors() const;
   // The page script's text, written before start().
   void script(const std::string& text);
 
@@ -47,6 +51,7 @@ class ProgramOnFakeRuntime : public testing::Test {
   std::filesystem::path folder_;
   std::filesystem::path log_;
   std::filesystem::path script_;
+  std::filesystem::path errors_;
   HANDLE changes_ = INVALID_HANDLE_VALUE;
   PROCESS_INFORMATION process_{};
 };

@@ -1,5 +1,6 @@
 #include "shell/win32/webview/environment.h"
 
+#include <cstdio>
 #include <string>
 
 #include "shell/guarded.h"
@@ -11,10 +12,13 @@ namespace qv::shell::win32 {
 
 WebViewEnvironment::WebViewEnvironment(EnvironmentSettings settings,
                                        std::optional<std::filesystem::path> user_data_folder,
-                                       std::function<void(const std::string&)> failed)
+                                       Later later, std::function<void(const std::string&)> failed,
+                                       RecoveryPolicy policy)
     : settings_(std::move(settings)),
       user_data_folder_(std::move(user_data_folder)),
-      failed_(std::move(failed)) {}
+      later_(std::move(later)),
+      failed_(std::move(failed)),
+      recovery_(std::move(policy)) {}
 
 Result<void> WebViewEnvironment::available() {
   auto runtime = find_runtime();
@@ -27,12 +31,15 @@ void WebViewEnvironment::when_ready(Ready ready) {
     ready(environment_.get());
     return;
   }
-  if (state_ == State::Failed) {
+  if (state_ == State::Failed || state_ == State::GaveUp) {
     ready(nullptr);
     return;
   }
   waiting_.push_back(std::move(ready));
-  if (state_ == State::Starting) return;
+  if (state_ == State::Idle) start();
+}
+
+void WebViewEnvironment::start() {
   state_ = State::Starting;
 
   auto runtime = find_runtime();
@@ -72,12 +79,36 @@ void WebViewEnvironment::started(HRESULT result, webview::ICoreWebView2Environme
   if (state_ == State::Failed && failed_) failed_(why);
 }
 
-void WebViewEnvironment::reset() {
-  if (state_ == State::Starting) return;
+void WebViewEnvironment::lost(webview::ICoreWebView2Environment* which) {
+  if (state_ != State::Ready || which == nullptr || which != environment_.get()) return;
   environment_.reset();
   handler_.reset();
   options_.reset();
-  state_ = State::Idle;
+  auto wait = recovery_.failed(EngineRecovery::Clock::now());
+  if (!wait) {
+    std::fprintf(stderr, "motor de páginas: %zu fallos seguidos, no se vuelve a intentar\n",
+                 recovery_.count());
+    std::fflush(stderr);
+    state_ = State::GaveUp;
+    auto waiting = std::move(waiting_);
+    waiting_.clear();
+    for (auto& ready : waiting) ready(nullptr);
+    return;
+  }
+  std::fprintf(stderr, "motor de páginas: nuevo intento en %lld ms\n",
+               static_cast<long long>(wait->count()));
+  std::fflush(stderr);
+  state_ = State::Waiting;
+  later_(*wait, [this] {
+    if (state_ != State::Waiting) return;
+    state_ = State::Idle;
+    if (!waiting_.empty()) start();
+  });
+}
+
+void WebViewEnvironment::retry() {
+  recovery_.reset();
+  if (state_ == State::GaveUp) state_ = State::Idle;
 }
 
 }  // namespace qv::shell::win32

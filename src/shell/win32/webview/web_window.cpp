@@ -9,6 +9,7 @@
 #include "shell/win32/dpi_scale.h"
 #include "shell/win32/icon_image.h"
 #include "shell/win32/os/wide.h"
+#include "shell/win32/webview/engine_notice.h"
 #include "shell/win32/win32_shell.h"
 
 namespace qv::shell::win32 {
@@ -205,6 +206,7 @@ bool WebWindow::emit(WindowEventKind kind) {
 }
 
 void WebWindow::fit_view() {
+  if (notice_) notice_->fit();
   if (!controller_) return;
   RECT client{};
   GetClientRect(hwnd_, &client);

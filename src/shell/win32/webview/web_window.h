@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/engine_recovery.h"
 #include "shell/page_address.h"
 #include "shell/win32/os/com.h"
 #include "shell/window.h"
@@ -21,6 +22,7 @@
 namespace qv::shell::win32 {
 
 class Win32Shell;
+class EngineNotice;
 
 class WebWindow final : public Window {
  public:
@@ -104,6 +106,11 @@ class WebWindow final : public Window {
   void download(webview::ICoreWebView2DownloadStartingEventArgs* args);
   // A failed process of the engine (process_failure.cpp).
   void process_failed(webview::ICoreWebView2ProcessFailedEventArgs* args);
+  // Attaches to the environment once there is one again, or shows the notice.
+  void reattach();
+  void show_notice();
+  // The notice's button: the page, or the whole engine, once more.
+  void try_again();
   // Test builds: the test certificate (test_certificate_errors.cpp).
   void test_certificate(webview::ICoreWebView2ServerCertificateErrorDetectedEventArgs* args);
   // The context menu (context_menu.cpp).
@@ -132,6 +139,8 @@ class WebWindow final : public Window {
   std::string navigating_to_;                       // the top-level address being loaded
   std::string shown_;                               // the address shown until then
   std::map<std::string, bool> permission_answers_;  // by "host|kind"
+  EngineRecovery page_recovery_;                    // the page's process failures
+  std::unique_ptr<EngineNotice> notice_;            // shown once the engine gave up
 };
 
 }  // namespace qv::shell::win32

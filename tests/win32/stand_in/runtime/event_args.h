@@ -361,13 +361,43 @@ class NewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEventAr
   }
 };
 
-class ProcessFailedArgs final : public Object<ICoreWebView2ProcessFailedEventArgs> {
+// With the reason and the exit code, as runtimes since the second version of the
+// arguments give them; an old runtime answers only the first.
+class ProcessFailedArgs final
+    : public Object<ICoreWebView2ProcessFailedEventArgs2, ICoreWebView2ProcessFailedEventArgs> {
  public:
   COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+  COREWEBVIEW2_PROCESS_FAILED_REASON reason = COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED;
+  int exit_code = static_cast<int>(0xC0000005);  // an access violation
+  bool old_runtime = false;
 
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (old_runtime && out != nullptr &&
+        IsEqualIID(iid, qv::webview::iid_of<ICoreWebView2ProcessFailedEventArgs2>())) {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    return ComObject::QueryInterface(iid, out);
+  }
   HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* out) override {
     *out = kind;
     return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Reason(COREWEBVIEW2_PROCESS_FAILED_REASON* out) override {
+    *out = reason;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ExitCode(int* out) override {
+    *out = exit_code;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ProcessDescription(LPWSTR* out) override {
+    return co_string(L"", out);
+  }
+  HRESULT STDMETHODCALLTYPE
+  get_FrameInfosForFailedProcess(ICoreWebView2FrameInfoCollection** out) override {
+    *out = nullptr;
+    return E_NOTIMPL;
   }
 };
 

@@ -91,8 +91,8 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
   engine->enter("CreateWebViewEnvironmentWithOptionsInternal",
                 std::string("\"flag\":") + (flag ? "true" : "false") +
                     ",\"runtime_type\":" + std::to_string(runtime_type) +
-                    ",\"user_data_folder\":" + quoted(utf8(user_data_folder)) +
-                    ",\"options\":" + (options ? "true" : "false"));
+                    ",\"user_data_folder\":" + quoted(utf8(user_data_folder)) + ",\"options\":" +
+                    (options ? "true" : "false") + ",\"ms\":" + std::to_string(GetTickCount64()));
   if (handler == nullptr) return E_POINTER;
   // The engine keeps its profile in the folder's EBWebView, making both as needed.
   if (user_data_folder != nullptr && *user_data_folder != L'\0') {

@@ -6,7 +6,10 @@
 //   new-window <address> [user|script]                       script: not the user's click
 //   navigate <address>                                       the page leads elsewhere
 //   frame-navigate <address>                                 a frame of the page does
-//   process-failed [render]                                the browser's process (or the page's)
+//   process-failed [browser|render] [times] [old]          the browser's process (or the page's)
+//                                                          fails, again on each new page until
+//                                                          done; old: without the reason
+//   uninstall                                              the runtime taken away, its browser too
 //   gone
 //   call <id> <source address> <page address> <command> <json args>
 //                                  a bridge call, its answer recorded by id

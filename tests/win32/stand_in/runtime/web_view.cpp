@@ -143,6 +143,25 @@ int web_view_version(REFIID iid) {
                   ICoreWebView2_26, ICoreWebView2_27, ICoreWebView2_28>(iid);
 }
 
+// How many more times each repeated step plays, by script and step.
+std::map<std::pair<std::wstring, size_t>, unsigned long>& repeats() {
+  static std::map<std::pair<std::wstring, size_t>, unsigned long> left;
+  return left;
+}
+
+// What an uninstaller takes away: the value naming the installed runtime's folder.
+void remove_registration() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER,
+                    L"Software\\Microsoft\\EdgeUpdate\\ClientState\\"
+                    L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}",
+                    0, KEY_SET_VALUE | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS) {
+    return;
+  }
+  RegDeleteValueW(key, L"EBWebView");
+  RegCloseKey(key);
+}
+
 }  // namespace
 
 WebView::WebView(std::shared_ptr<Engine> engine, Com<ICoreWebView2Environment> environment)
@@ -397,16 +416,30 @@ void WebView::play(size_t step) {
       engine_->invoke("NewWindowRequested", [&] { handler->Invoke(this, args.get()); });
     }
     args->settle();
-  } else if (s.verb == "process-failed") {
+  } else if (s.verb == "process-failed" || s.verb == "uninstall") {
+    // Raised after the process is gone, from the loop, as the engine raises it.
     auto args = Com<ProcessFailedArgs>::take(new ProcessFailedArgs);
     if (arg(0) == L"render") args->kind = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
-    engine_->log().write("event", "ProcessFailed", "\"kind\":" + std::to_string(args->kind));
+    args->old_runtime = arg(2) == L"old";
+    // "times": the step plays again on each new page (or web view) until done.
+    auto& left = repeats()[{script_path_, step}];
+    if (left == 0) left = arg(1).empty() ? 1 : std::stoul(arg(1));
+    bool again = --left > 0;
+    if (again) script_progress()[script_path_] = step;
+    // The runtime taken off the machine: its browser goes with it, and the
+    // registration the loader reads goes too.
+    if (s.verb == "uninstall") remove_registration();
+    engine_->log().write(
+        "event", "ProcessFailed",
+        "\"kind\":" + std::to_string(args->kind) + ",\"ms\":" + std::to_string(GetTickCount64()));
     for (auto& handler : process_failed_.all()) {
       engine_->invoke("ProcessFailed", [&] { handler->Invoke(this, args.get()); });
     }
     // With the browser's process this web view is gone; a new one plays on.
     if (args->kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
       close();
+    } else if (again) {
+      played_ = false;  // the page that loads next fails again
     } else {
       next();
     }
