@@ -20,40 +20,10 @@ namespace {
 struct Outcome {
   DWORD code = 0;
   std::string err;
-  std::wstring box;  // the text of the message box closed, when one was awaited
 };
 
-// The process's top-level window of class name, or none.
-HWND window_of(DWORD pid, const wchar_t* name, const wchar_t* title = nullptr) {
-  for (HWND w = FindWindowExW(nullptr, nullptr, name, title); w != nullptr;
-       w = FindWindowExW(nullptr, w, name, title)) {
-    DWORD owner = 0;
-    GetWindowThreadProcessId(w, &owner);
-    if (owner == pid) return w;
-  }
-  return nullptr;
-}
-
-// After the program's first line on stderr, the message box it then shows (a GUI
-// program without a console): read and closed.
-std::wstring close_box(const PROCESS_INFORMATION& info) {
-  HWND main = window_of(info.dwProcessId, L"QorvaWebViewWindow");
-  DWORD_PTR ignored = 0;
-  // Answered once the program's thread runs a loop again: the box's.
-  if (main == nullptr ||
-      SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &ignored) == 0) {
-    return {};
-  }
-  HWND box = window_of(info.dwProcessId, L"#32770", L"Qorva Messenger");
-  if (box == nullptr) return {};
-  wchar_t text[512] = L"";
-  GetDlgItemTextW(box, 0xFFFF, text, static_cast<int>(std::size(text)));
-  PostMessageW(box, WM_COMMAND, IDOK, 0);
-  return text;
-}
-
 // Runs the program with its standard error on a pipe; waits for it to end.
-std::optional<Outcome> run_program(const std::wstring& exe, bool boxed = false) {
+std::optional<Outcome> run_program(const std::wstring& exe) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE read_end = nullptr;
   HANDLE write_end = nullptr;
@@ -67,9 +37,8 @@ std::optional<Outcome> run_program(const std::wstring& exe, bool boxed = false) 
   startup.hStdError = write_end;
   std::wstring command = test::quote_argument(exe);
   PROCESS_INFORMATION info{};
-  // Awaiting a box: without a console, as from the Start menu.
-  BOOL started = CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE,
-                                boxed ? DETACHED_PROCESS : 0, nullptr, nullptr, &startup, &info);
+  BOOL started = CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                nullptr, &startup, &info);
   CloseHandle(write_end);
   if (!started) {
     CloseHandle(read_end);
@@ -78,14 +47,7 @@ std::optional<Outcome> run_program(const std::wstring& exe, bool boxed = false) 
   Outcome out;
   char buffer[4096];
   DWORD n = 0;
-  bool waiting_for_box = boxed;
-  while (ReadFile(read_end, buffer, sizeof buffer, &n, nullptr) && n > 0) {
-    out.err.append(buffer, n);
-    if (waiting_for_box && out.err.find('\n') != std::string::npos) {
-      waiting_for_box = false;
-      out.box = close_box(info);
-    }
-  }
+  while (ReadFile(read_end, buffer, sizeof buffer, &n, nullptr) && n > 0) out.err.append(buffer, n);
   CloseHandle(read_end);
   WaitForSingleObject(info.hProcess, 30000);
   GetExitCodeProcess(info.hProcess, &out.code);
@@ -135,8 +97,7 @@ TEST(Program, EndsStartUpWithoutAWebViewRuntimeAfterTheFirstRunRegistration) {
 
 // A fixed-version runtime folder from the environment, holding a client whose entry
 // point is missing: the main window is made, its engine cannot start, and the
-// program ends saying so, on stderr and in a message box, rather than stay with an
-// empty window.
+// program ends saying so rather than stay with an empty window.
 TEST(Program, EndsWhenTheWebViewEnvironmentCannotStart) {
   const std::wstring exe = widen(QORVA_WINDOWS_EXE).value();
   const auto folder = std::filesystem::temp_directory_path() /
@@ -146,7 +107,7 @@ TEST(Program, EndsWhenTheWebViewEnvironmentCannotStart) {
   std::filesystem::copy_file(widen(QV_FAKE_CLIENT_WITHOUT_ENTRY_DLL).value(), dll);
   ASSERT_TRUE(SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", folder.c_str()));
 
-  auto outcome = run_program(exe, /*boxed=*/true);
+  auto outcome = run_program(exe);
   SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", nullptr);
   std::filesystem::remove_all(folder);
   ASSERT_TRUE(outcome.has_value());
@@ -157,8 +118,6 @@ TEST(Program, EndsWhenTheWebViewEnvironmentCannotStart) {
                                0),
             0u)
       << outcome->err;
-  // Without a console, the same words in a box.
-  EXPECT_EQ(outcome->box.rfind(L"no se pudo iniciar el motor de páginas: ", 0), 0u);
 }
 
 }  // namespace

@@ -318,8 +318,9 @@ void WebView::finish(std::wstring uri, UINT64 id, size_t scripts, bool success,
     engine_->post([self = Com<WebView>::share(this), uri] { self->post_message(uri, uri); });
   }
   poke(*engine_);
-  // One web view plays the script; a card's or another window's goes on without.
-  if (!played_ && stage().player == nullptr) {
+  // One web view plays the script; a card's or another window's goes on without. The
+  // player whose page failed plays its step again on the page that comes next.
+  if (!played_ && (stage().player == nullptr || stage().player == this)) {
     played_ = true;
     stage().player = this;
     engine_->post(
