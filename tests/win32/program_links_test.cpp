@@ -98,5 +98,34 @@ TEST_F(ProgramLinks, NoFrameGoesToASchemeOfAnotherProgram) {
   EXPECT_EQ(count(R"("FrameNavigationStarting","uri":"ms-msdt:/id","cancel":true)"), 1u);
 }
 
+TEST_F(ProgramLinks, TheRuntimeHandsNoSchemeToAnotherProgram) {
+  std::ofstream(script_) << "launch ms-msdt:/id user\n"
+                            "launch mailto:ana@example.test\n";
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(wait_for([&] {
+    return count(R"("event":"LaunchingExternalUriScheme","uri":"mailto:ana@example.test")") == 1;
+  })) << "the second launch was not played";
+  EXPECT_EQ(count(R"("LaunchingExternalUriScheme","uri":"ms-msdt:/id",)"), 1u);
+  EXPECT_EQ(
+      count(
+          R"("LaunchingExternalUriScheme","uri":"ms-msdt:/id","origin":"qorva://localhost","cancel":true)"),
+      1u);
+  EXPECT_EQ(count(R"("uri":"mailto:ana@example.test","origin":"qorva://localhost","cancel":true)"),
+            1u);
+  EXPECT_EQ(count(R"("event":"ExternalLaunchAsked")"), 0u);
+}
+
+TEST_F(ProgramLinks, AnOlderRuntimeWithoutTheLaunchEventStillServesThePage) {
+  std::ofstream(script_)
+      << "old-runtime 17\n"
+         "call 200 qorva://localhost/index.html qorva://localhost/index.html qv_app_info {}\n"
+         "wait reply 200\n";
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(wait_for([&] { return count(R"({"event":"Answer","id":200,)") == 1; }))
+      << "the page's call was not answered";
+  EXPECT_EQ(count(R"("event":"NoInterface","interface":"ICoreWebView2_18")"), 1u);
+  EXPECT_EQ(count(R"("add_LaunchingExternalUriScheme")"), 0u);
+}
+
 }  // namespace
 }  // namespace qv::shell::win32

@@ -323,7 +323,7 @@ TEST_F(FakeRuntime, PlaysThePageScript) {
   EXPECT_TRUE(logged(
       R"({"event":"NewWindowRequested","uri":"https://elsewhere.example/pop","user":true,"handled":true,"new_window":false})"));
   EXPECT_TRUE(logged(
-      R"({"event":"NavigationCompleted","uri":"https://app.qorva.example/","success":true,"status":0})"));
+      R"({"event":"NavigationCompleted","uri":"https://app.qorva.example/","success":true,"status":0,"http":200})"));
   EXPECT_EQ((std::vector<bool>{true, true}), completed_);
   EXPECT_EQ(std::vector<std::string>{}, failures());
 }

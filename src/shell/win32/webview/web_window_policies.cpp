@@ -1,7 +1,7 @@
 // The engine's policies for a window, registered here in one order: the local
 // origin's pages, new windows, permissions, a failed process, downloads, the test
-// certificate and the context menu. Each one's handler is in the file of its
-// feature, under the stem the GTK backend gives it (see web_window.h).
+// certificate, the context menu and the engine's own launch of other schemes. Each one's handler is
+// in the file of its feature, under the stem the GTK backend gives it (see web_window.h).
 #include <memory>
 #include <string>
 
@@ -87,6 +87,18 @@ void WebWindow::watch_policies() {
             "web_window: menú contextual",
             [](ICoreWebView2*, ICoreWebView2ContextMenuRequestedEventArgs* args) {
               trim_context_menu(args);
+            })
+            .get(),
+        &token);
+  }
+  // Other schemes reach the system only through the link opener and its rules; an
+  // older engine without the event still meets the navigation rule.
+  if (auto eighteenth = query<ICoreWebView2_18>(view_.get())) {
+    eighteenth->add_LaunchingExternalUriScheme(
+        make_handler<ICoreWebView2LaunchingExternalUriSchemeEventHandler>(
+            "web_window: esquema externo",
+            [](ICoreWebView2*, ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) {
+              args->put_Cancel(TRUE);
             })
             .get(),
         &token);

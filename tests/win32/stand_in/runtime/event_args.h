@@ -255,11 +255,14 @@ class NavigationStartingArgs final : public Object<ICoreWebView2NavigationStarti
   }
 };
 
-class NavigationCompletedArgs final : public Object<ICoreWebView2NavigationCompletedEventArgs> {
+// With the HTTP status of the second: 0 when no server answered.
+class NavigationCompletedArgs final : public Object<ICoreWebView2NavigationCompletedEventArgs2,
+                                                    ICoreWebView2NavigationCompletedEventArgs> {
  public:
   BOOL success = TRUE;
   COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
   UINT64 id = 0;
+  int http_status = 0;
 
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* out) override {
     *out = success;
@@ -273,6 +276,86 @@ class NavigationCompletedArgs final : public Object<ICoreWebView2NavigationCompl
     *out = id;
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE get_HttpStatusCode(int* out) override {
+    if (out == nullptr) return E_POINTER;
+    *out = http_status;
+    return S_OK;
+  }
+};
+
+// A scheme the runtime would hand to another program: the launch waits for the
+// handlers (or their deferral), and without a cancel the runtime asks the user.
+class LaunchingExternalUriSchemeArgs final
+    : public Object<ICoreWebView2LaunchingExternalUriSchemeEventArgs>,
+      public Deferrable {
+ public:
+  std::wstring uri;
+  std::wstring origin;
+  BOOL user_initiated = FALSE;
+  BOOL cancel = FALSE;
+
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return co_string(uri, out); }
+  HRESULT STDMETHODCALLTYPE get_InitiatingOrigin(LPWSTR* out) override {
+    return co_string(origin, out);
+  }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override {
+    *out = user_initiated;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* out) override {
+    *out = cancel;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
+    cancel = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** out) override { return take(out); }
+};
+
+// A download about to start: the path offered is the Downloads folder and the
+// suggested name, which the runtime writes over if a file has it.
+class DownloadStartingArgs final : public Object<ICoreWebView2DownloadStartingEventArgs>,
+                                   public Deferrable {
+ public:
+  explicit DownloadStartingArgs(std::shared_ptr<Engine> engine) : engine_(std::move(engine)) {}
+  std::wstring path;
+  BOOL cancel = FALSE;
+  BOOL handled = FALSE;
+
+  HRESULT STDMETHODCALLTYPE
+  get_DownloadOperation(ICoreWebView2DownloadOperation** /*value*/) override {
+    engine_->log().failure("not played: DownloadStartingEventArgs.get_DownloadOperation");
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* out) override {
+    *out = cancel;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
+    cancel = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* out) override {
+    return co_string(path, out);
+  }
+  HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR value) override {
+    if (value == nullptr) return E_INVALIDARG;
+    path = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* out) override {
+    *out = handled;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+    handled = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** out) override { return take(out); }
+
+ private:
+  std::shared_ptr<Engine> engine_;
 };
 
 class WebMessageArgs final : public Object<ICoreWebView2WebMessageReceivedEventArgs> {

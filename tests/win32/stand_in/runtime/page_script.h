@@ -6,6 +6,9 @@
 //   new-window <address> [user|script]                       script: not the user's click
 //   navigate <address>                                       the page leads elsewhere
 //   frame-navigate <address>                                 a frame of the page does
+//   launch <address> [user]          the runtime is to hand a scheme to another program
+//                                    (as it does after a navigation to it goes on)
+//   download <address> [<mime>]      a download starts, offered to the Downloads folder
 //   process-failed [browser|render] [times] [old]          the browser's process (or the page's)
 //                                                          fails, again on each new page until
 //                                                          done; old: without the reason

@@ -6,6 +6,8 @@
 // first load the test's page script plays.
 #include "web_view.h"
 
+#include <shlobj.h>
+
 #include <climits>
 #include <cwchar>
 #include <functional>
@@ -30,6 +32,27 @@ bool glob(const wchar_t* pattern, const wchar_t* text) {
 
 bool starts_with(const std::wstring& text, const wchar_t* prefix) {
   return text.compare(0, wcslen(prefix), prefix) == 0;
+}
+
+// A scheme the engine does not load itself: the system's program for it would get it.
+bool external_scheme(const std::wstring& uri) {
+  size_t colon = uri.find(L':');
+  if (colon == std::wstring::npos || colon == 0) return false;
+  std::wstring scheme = uri.substr(0, colon);
+  for (auto& c : scheme) c = static_cast<wchar_t>(towlower(c));
+  for (const wchar_t* own :
+       {L"http", L"https", L"about", L"data", L"blob", L"javascript", L"file", L"qorva"}) {
+    if (scheme == own) return false;
+  }
+  return true;
+}
+
+// The origin of an address ("scheme://host[:port]"), empty for none.
+std::wstring origin_of(const std::wstring& uri) {
+  size_t start = uri.find(L"://");
+  if (start == std::wstring::npos) return {};
+  size_t end = uri.find(L'/', start + 3);
+  return uri.substr(0, end);
 }
 
 std::string uri_field(const std::wstring& uri) {
@@ -192,7 +215,12 @@ HRESULT WebView::QueryInterface(REFIID iid, void** out) {
                          "\"interface\":\"ICoreWebView2_" + std::to_string(version) + "\"");
     return E_NOINTERFACE;
   }
-  return Object<ICoreWebView2_2, ICoreWebView2>::QueryInterface(iid, out);
+  return LaterWebView::QueryInterface(iid, out);
+}
+
+HRESULT WebView::not_played(const char* method) {
+  engine_->log().failure(std::string("not played: ") + method);
+  return E_NOTIMPL;
 }
 
 HRESULT WebView::get_Settings(ICoreWebView2Settings** out) {
@@ -244,7 +272,12 @@ void WebView::navigate(std::wstring uri, bool user_initiated) {
   if (filtered(uri)) {
     serve(uri, args->id, scripts);
   } else if (starts_with(uri, L"https://") || starts_with(uri, L"http://")) {
-    finish(uri, args->id, scripts, true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+    finish(uri, args->id, scripts, true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, 200);
+  } else if (external_scheme(uri)) {
+    // The launch comes between the navigation's start and its (aborted) end.
+    launch(uri, user_initiated, [self = Com<WebView>::share(this), uri, id = args->id, scripts] {
+      self->finish(uri, id, scripts, false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
+    });
   } else {
     finish(uri, args->id, scripts, false, COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT);
   }
@@ -286,7 +319,8 @@ void WebView::serve(std::wstring uri, UINT64 id, size_t scripts) {
         bool ok = status >= 200 && status < 300;
         self->finish(uri, id, scripts, ok,
                      ok ? COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN
-                        : COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE);
+                        : COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE,
+                     status);
       })));
   for (auto& handler : resource_requested_.all()) {
     engine_->invoke("WebResourceRequested", [&] { handler->Invoke(this, args.get()); });
@@ -295,7 +329,7 @@ void WebView::serve(std::wstring uri, UINT64 id, size_t scripts) {
 }
 
 void WebView::finish(std::wstring uri, UINT64 id, size_t scripts, bool success,
-                     COREWEBVIEW2_WEB_ERROR_STATUS status) {
+                     COREWEBVIEW2_WEB_ERROR_STATUS status, int http) {
   if (closed_) return;
   if (success) {
     source_ = uri;
@@ -307,9 +341,11 @@ void WebView::finish(std::wstring uri, UINT64 id, size_t scripts, bool success,
   args->success = success;
   args->status = status;
   args->id = id;
+  args->http_status = http;
   engine_->log().write("event", "NavigationCompleted",
                        uri_field(uri) + ",\"success\":" + (success ? "true" : "false") +
-                           ",\"status\":" + std::to_string(status));
+                           ",\"status\":" + std::to_string(status) +
+                           ",\"http\":" + std::to_string(http));
   for (auto& handler : navigation_completed_.all()) {
     engine_->invoke("NavigationCompleted", [&] { handler->Invoke(this, args.get()); });
   }
@@ -379,6 +415,10 @@ void WebView::play(size_t step) {
   } else if (s.verb == "navigate") {
     navigate(arg(0), true);
     next();
+  } else if (s.verb == "launch") {
+    launch(arg(0), arg(1) == L"user", std::move(next));
+  } else if (s.verb == "download") {
+    download(arg(0), arg(1), std::move(next));
   } else if (s.verb == "permission") {
     auto args = Com<PermissionArgs>::take(new PermissionArgs);
     args->uri = arg(0);
@@ -448,6 +488,77 @@ void WebView::play(size_t step) {
     engine_->log().failure("unknown page script step: " + s.verb);
     next();
   }
+}
+
+void WebView::launch(std::wstring uri, bool user_initiated, Task then) {
+  if (closed_) return;
+  auto args = Com<LaunchingExternalUriSchemeArgs>::take(new LaunchingExternalUriSchemeArgs);
+  args->uri = uri;
+  args->origin = origin_of(source_);
+  args->user_initiated = user_initiated ? TRUE : FALSE;
+  args->arm(Com<Deferral>::take(new Deferral(
+      engine_, "LaunchingExternalUriScheme",
+      [self = Com<WebView>::share(this),
+       args = Com<LaunchingExternalUriSchemeArgs>::share(args.get()),
+       then = std::move(then)]() mutable {
+        self->engine_->log().write("event", "LaunchingExternalUriScheme",
+                                   uri_field(args->uri) +
+                                       ",\"origin\":" + quoted(utf8(args->origin.c_str())) +
+                                       ",\"cancel\":" + (args->cancel ? "true" : "false"));
+        // Not cancelled, the runtime asks the user whether the other program opens it.
+        if (!args->cancel) {
+          self->engine_->log().write("event", "ExternalLaunchAsked", uri_field(args->uri));
+        }
+        then();
+      })));
+  for (auto& handler : launching_external_.all()) {
+    engine_->invoke("LaunchingExternalUriScheme", [&] { handler->Invoke(this, args.get()); });
+  }
+  args->settle();
+}
+
+// The runtime offers the Downloads folder and the address's last part as the path;
+// at the end the file is at the path the handlers left, over any file there.
+void WebView::download(std::wstring uri, std::wstring mime, Task then) {
+  if (closed_) return;
+  (void)mime;
+  std::wstring name = uri.substr(uri.find_last_of(L'/') + 1);
+  name = name.substr(0, name.find_first_of(L"?#"));
+  if (name.empty()) name = L"download";
+  std::wstring folder;
+  PWSTR known = nullptr;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, 0, nullptr, &known))) folder = known;
+  CoTaskMemFree(known);
+  auto args = Com<DownloadStartingArgs>::take(new DownloadStartingArgs(engine_));
+  args->path = folder + L"\\" + name;
+  args->arm(Com<Deferral>::take(new Deferral(
+      engine_, "DownloadStarting",
+      [self = Com<WebView>::share(this), args = Com<DownloadStartingArgs>::share(args.get()), uri,
+       then = std::move(then)]() mutable {
+        self->engine_->log().write("event", "DownloadStarting",
+                                   uri_field(uri) +
+                                       ",\"path\":" + quoted(utf8(args->path.c_str())) +
+                                       ",\"cancel\":" + (args->cancel ? "true" : "false") +
+                                       ",\"handled\":" + (args->handled ? "true" : "false"));
+        if (!args->cancel) {
+          std::string body = utf8(uri.c_str());
+          HANDLE file = CreateFileW(args->path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+          DWORD wrote = 0;
+          bool written = file != INVALID_HANDLE_VALUE &&
+                         WriteFile(file, body.data(), static_cast<DWORD>(body.size()), &wrote,
+                                   nullptr) != FALSE;
+          if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+          self->engine_->log().write("event", "DownloadCompleted",
+                                     "\"path\":" + quoted(utf8(args->path.c_str())) +
+                                         ",\"written\":" + (written ? "true" : "false"));
+        }
+        then();
+      })));
+  for (auto& handler : download_starting_.all()) {
+    engine_->invoke("DownloadStarting", [&] { handler->Invoke(this, args.get()); });
+  }
+  args->settle();
 }
 
 // call <id> <source address> <page address> <command> <json args>: the bridge's call
@@ -663,6 +774,12 @@ QV_FAKE_EVENT(SourceChanged, ICoreWebView2SourceChangedEventHandler, source_chan
 QV_FAKE_EVENT(HistoryChanged, ICoreWebView2HistoryChangedEventHandler, history_changed_)
 QV_FAKE_EVENT(DocumentTitleChanged, ICoreWebView2DocumentTitleChangedEventHandler, title_changed_)
 QV_FAKE_EVENT(WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler, close_requested_)
+QV_FAKE_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler, download_starting_)
+QV_FAKE_EVENT(LaunchingExternalUriScheme, ICoreWebView2LaunchingExternalUriSchemeEventHandler,
+              launching_external_)
+QV_FAKE_EVENT(ServerCertificateErrorDetected,
+              ICoreWebView2ServerCertificateErrorDetectedEventHandler, certificate_error_)
+QV_FAKE_EVENT(ContextMenuRequested, ICoreWebView2ContextMenuRequestedEventHandler, context_menu_)
 #undef QV_FAKE_EVENT
 
 }  // namespace qv::fake_runtime

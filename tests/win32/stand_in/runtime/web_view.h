@@ -10,6 +10,7 @@
 
 #include "com_object.h"
 #include "engine.h"
+#include "later_web_view.h"
 #include "page_script.h"
 #include "settings.h"
 
@@ -41,8 +42,8 @@ class Handlers {
   std::vector<std::pair<INT64, Com<Handler>>> list_;
 };
 
-// The second web view interface too, for the environment it belongs to.
-class WebView final : public Object<ICoreWebView2_2, ICoreWebView2> {
+// Every numbered web view interface up to the one the program asks for last.
+class WebView final : public LaterWebView {
  public:
   WebView(std::shared_ptr<Engine> engine, Com<ICoreWebView2Environment> environment);
   ~WebView() override;
@@ -198,19 +199,44 @@ class WebView final : public Object<ICoreWebView2_2, ICoreWebView2> {
     return E_NOTIMPL;
   }
 
+  // The events of the later interfaces the fake raises.
+  HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* handler,
+                                                 EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_DownloadStarting(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE
+  add_LaunchingExternalUriScheme(ICoreWebView2LaunchingExternalUriSchemeEventHandler* handler,
+                                 EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE
+  remove_LaunchingExternalUriScheme(EventRegistrationToken token) override;
+  // Taken and kept; the fake serves no certificates and builds no menus.
+  HRESULT STDMETHODCALLTYPE add_ServerCertificateErrorDetected(
+      ICoreWebView2ServerCertificateErrorDetectedEventHandler* handler,
+      EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE
+  remove_ServerCertificateErrorDetected(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE
+  add_ContextMenuRequested(ICoreWebView2ContextMenuRequestedEventHandler* handler,
+                           EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_ContextMenuRequested(EventRegistrationToken token) override;
+
   // The controller closed: nothing more is played.
   void close();
 
  private:
   void navigate(std::wstring uri, bool user_initiated);
   void serve(std::wstring uri, UINT64 id, size_t scripts);
+  // http: the server's status, 0 when none answered.
   void finish(std::wstring uri, UINT64 id, size_t scripts, bool success,
-              COREWEBVIEW2_WEB_ERROR_STATUS status);
+              COREWEBVIEW2_WEB_ERROR_STATUS status, int http = 0);
   bool filtered(const std::wstring& uri) const;
   // call: the call text the page sends; by default the connection page's qv_app_info.
   void post_message(std::wstring source, std::wstring href, std::wstring call = {});
   void navigate_frame(std::wstring uri);
   void play(size_t step);
+  HRESULT not_played(const char* method) override;
+  // A scheme the runtime hands to another program; then goes on.
+  void launch(std::wstring uri, bool user_initiated, Task then);
+  void download(std::wstring uri, std::wstring mime, Task then);
   // The page script's steps that post calls and wait for the program (web_view.cpp).
   bool play_flow_step(const Step& s, Task next);
   void post_call(int id, std::wstring source, std::wstring href, std::wstring call);
@@ -242,6 +268,10 @@ class WebView final : public Object<ICoreWebView2_2, ICoreWebView2> {
   Handlers<ICoreWebView2HistoryChangedEventHandler> history_changed_;
   Handlers<ICoreWebView2DocumentTitleChangedEventHandler> title_changed_;
   Handlers<ICoreWebView2WindowCloseRequestedEventHandler> close_requested_;
+  Handlers<ICoreWebView2DownloadStartingEventHandler> download_starting_;
+  Handlers<ICoreWebView2LaunchingExternalUriSchemeEventHandler> launching_external_;
+  Handlers<ICoreWebView2ServerCertificateErrorDetectedEventHandler> certificate_error_;
+  Handlers<ICoreWebView2ContextMenuRequestedEventHandler> context_menu_;
 };
 
 }  // namespace qv::fake_runtime
