@@ -1,8 +1,11 @@
 // The program's flows on the built exe under Wine, each driven by the stand-in
 // runtime's page script (the bridge's calls, as the pages send them) and read back
 // from the system: the registry, the link handler's record, windows' rectangles and
-// styles, the program's exit code and files.
+// styles, the program's exit code and files, and what the program gave the
+// notification area.
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@
 #include "shell/win32/os/executable_path.h"
 #include "shell/win32/os/wide.h"
 #include "support/child.h"
+#include "support/notification_area.h"
 #include "support/program_on_fake_runtime.h"
 
 namespace qv::shell::win32 {
@@ -28,6 +32,7 @@ constexpr char kServer[] = "https://app.qorva.example/";
 constexpr char kCard[] = "qorva://localhost/toast.html";
 constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr wchar_t kLinkRecorded[] = L"Local\\qv-prueba-flujo-enlace";
+constexpr wchar_t kTrayTip[] = L"Qorva Messenger";
 
 // The main page led to the server, where the web application calls.
 std::string on_server(const std::string& steps) {
@@ -42,6 +47,27 @@ std::string call(int id, const std::string& from, const std::string& command,
 
 std::string answer(int id) {
   return R"({"event":"Answer","id":)" + std::to_string(id) + ",";
+}
+
+// The balloons the tray was given, in order, as title and text.
+std::vector<std::pair<std::wstring, std::wstring>> balloons(
+    const std::vector<test::TrayMessage>& received) {
+  std::vector<std::pair<std::wstring, std::wstring>> out;
+  for (auto& m : received) {
+    if (m.flags & NIF_INFO) out.emplace_back(m.balloon_title, m.balloon_text);
+  }
+  return out;
+}
+
+std::string dump(const std::vector<test::TrayMessage>& received) {
+  std::string out;
+  for (auto& m : received) {
+    out += "action " + std::to_string(m.action) + " flags " + std::to_string(m.flags) + " tip \"" +
+           narrow(m.tip).value_or("?") + "\" balloon \"" + narrow(m.balloon_title).value_or("?") +
+           "\" \"" + narrow(m.balloon_text).value_or("?") + "\" image " +
+           std::to_string(m.image.size()) + "\n";
+  }
+  return out;
 }
 
 // The values of a Run key (the machine's, or the user's where the machine's is not
@@ -203,6 +229,8 @@ TEST_F(ProgramFlows, ClosesToTheTrayComesBackOnASecondLaunchAndQuitsFromTheTray)
   const fs::path geometry = *data / ".window-state.json";
   fs::remove(hint, ignored);
   fs::remove(geometry, ignored);
+  test::NotificationArea area;
+  ASSERT_TRUE(area.ready());
   script("");
   ASSERT_TRUE(start());
   ASSERT_TRUE(wait_for([&] { return count(R"({"call":"PostWebMessageAsString")") >= 1; }));
@@ -217,6 +245,10 @@ TEST_F(ProgramFlows, ClosesToTheTrayComesBackOnASecondLaunchAndQuitsFromTheTray)
   EXPECT_TRUE(IsWindow(main));
   ASSERT_TRUE(fs::exists(hint));
   const auto hinted = fs::last_write_time(hint);
+  const std::vector<std::pair<std::wstring, std::wstring>> hint_balloon{
+      {L"Qorva Messenger sigue abierto",
+       L"Est\u00e1 en la bandeja, junto al reloj. Haz clic en el icono para volver."}};
+  EXPECT_EQ(hint_balloon, balloons(area.received())) << dump(area.received());
 
   // A second launch hands over to this one, which shows its window.
   const size_t shown = count(R"({"call":"Controller.put_IsVisible","value":true})");
@@ -230,6 +262,7 @@ TEST_F(ProgramFlows, ClosesToTheTrayComesBackOnASecondLaunchAndQuitsFromTheTray)
   ASSERT_NE(0, SendMessageTimeoutW(main, WM_CLOSE, 0, 0, SMTO_NORMAL, 20000, &result));
   EXPECT_FALSE(IsWindowVisible(main));
   EXPECT_EQ(hinted, fs::last_write_time(hint)) << "the hint came twice";
+  EXPECT_EQ(hint_balloon, balloons(area.received())) << dump(area.received());
 
   // The tray's menu, opened as a right click opens it, and its last item chosen.
   HWND tray = window_of(L"QorvaNotifyIcon");
@@ -243,6 +276,76 @@ TEST_F(ProgramFlows, ClosesToTheTrayComesBackOnASecondLaunchAndQuitsFromTheTray)
   GetExitCodeProcess(process_.hProcess, &code);
   EXPECT_EQ(0u, code);
   EXPECT_TRUE(fs::exists(geometry));
+}
+
+std::string unread(int id, int count) {
+  return call(id, kServer, "qv_unread", R"({"count":)" + std::to_string(count) + "}");
+}
+
+TEST_F(ProgramFlows, TheUnreadCountReachesTheTraysTooltipAndImage) {
+  test::NotificationArea area;
+  ASSERT_TRUE(area.ready());
+  script(on_server(unread(130, 1) + unread(131, 2) + unread(132, 0)));
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(answered(132));
+  // The tray is told synchronously, so all of it is here once the last call is answered.
+  // Each tooltip with the image the tray showed when it came: the image comes first.
+  const std::vector<test::TrayMessage> received = area.received();
+  std::vector<std::wstring> tips;
+  std::vector<std::vector<BYTE>> images;
+  std::vector<BYTE> image;
+  for (auto& m : received) {
+    if ((m.flags & NIF_ICON) && !m.image.empty()) image = m.image;
+    if (m.flags & NIF_TIP) {
+      tips.push_back(m.tip);
+      images.push_back(image);
+    }
+  }
+  const std::wstring tip = kTrayTip;
+  EXPECT_EQ((std::vector<std::wstring>{tip, tip + L": 1 mensaje sin leer",
+                                       tip + L": 2 mensajes sin leer", tip}),
+            tips)
+      << dump(received);
+  // The normal image, the unread one from 1 on, the normal one again at 0.
+  ASSERT_EQ(4u, images.size()) << dump(received);
+  EXPECT_FALSE(images[0].empty());
+  EXPECT_TRUE(images[0] != images[1]) << "no unread image at 1";
+  EXPECT_TRUE(images[1] == images[2]) << "another image at 2";
+  EXPECT_TRUE(images[0] == images[3]) << "not the normal image at 0";
+}
+
+TEST_F(ProgramFlows, NotificationsReachTheBalloonOnlyWhileTheWindowIsNotInFront) {
+  constexpr char kElsewhere[] = "Local\\qv-prueba-flujo-aviso";
+  test::NotificationArea area;
+  ASSERT_TRUE(area.ready());
+  script(on_server(
+      call(140, kServer, "qv_notify", R"({"title":"Ana","body":"Hola"})") + "wait signal " +
+      kElsewhere + "\n" +
+      call(141, kServer, "qv_notify", R"({"title":"Luis","body":"\u00bfVienes ma\u00f1ana?"})")));
+  HANDLE elsewhere = CreateEventW(nullptr, FALSE, FALSE, widen(kElsewhere).value().c_str());
+  ASSERT_NE(elsewhere, nullptr);
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(answered(140));
+  HWND main = main_window();
+  ASSERT_NE(main, nullptr);
+  ASSERT_EQ(main, GetForegroundWindow()) << "the main window did not come to the front";
+  EXPECT_TRUE(balloons(area.received()).empty()) << dump(area.received());
+
+  // Another program's window in front, the main one still shown.
+  HWND other = CreateWindowExW(0, L"STATIC", L"otro programa", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                               0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  SetForegroundWindow(other);
+  EXPECT_EQ(other, GetForegroundWindow());
+  EXPECT_TRUE(IsWindowVisible(main));
+  SetEvent(elsewhere);
+  EXPECT_TRUE(answered(141));
+  EXPECT_EQ(
+      (std::vector<std::pair<std::wstring, std::wstring>>{{L"Luis", L"\u00bfVienes ma\u00f1ana?"}}),
+      balloons(area.received()))
+      << dump(area.received());
+  DestroyWindow(other);
+  CloseHandle(elsewhere);
 }
 
 std::string alert(int call_id, const std::string& key) {
