@@ -15,3 +15,33 @@ start_xvfb() {
   fi
   export DISPLAY=":$_qv_display"
 }
+
+# For scripts that own what they start: stop_at_exit PID... stops each process and
+# waits for it when the script ends, however it ends, the last registered first, then
+# the Xvfb start_xvfb started; remove_at_exit PATH... removes what the script made.
+_qv_started=()
+_qv_made=()
+_qv_clean_up() {
+  local i
+  for ((i = ${#_qv_started[@]} - 1; i >= 0; i--)); do
+    kill "${_qv_started[i]}" 2>/dev/null
+    wait "${_qv_started[i]}" 2>/dev/null
+  done
+  if [ -n "${xvfb_pid:-}" ]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+  rm -rf "${_qv_made[@]}"
+}
+_qv_trap() {
+  trap _qv_clean_up EXIT
+  trap 'exit 130' INT TERM
+}
+stop_at_exit() {
+  _qv_started+=("$@")
+  _qv_trap
+}
+remove_at_exit() {
+  _qv_made+=("$@")
+  _qv_trap
+}

@@ -10,25 +10,10 @@ set -u
 wine_run=$1
 shift
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/qv-tray.XXXXXX") || exit 1
-xvfb_pid=""
-tests=""
-cleanup() {
-  if [ -n "$tests" ]; then
-    kill "$tests" 2>/dev/null
-    wait "$tests" 2>/dev/null
-  fi
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-mkfifo "$work/out" || exit 1
 . "$(dirname "$0")/../../scripts/xvfb.sh"
+work=$(mktemp -d "${TMPDIR:-/tmp}/qv-tray.XXXXXX") || exit 1
+remove_at_exit "$work"
+mkfifo "$work/out" || exit 1
 start_xvfb 1024x768x24 || exit 1
 # Wine names its tray window in the language of the locale.
 export LC_ALL=C.UTF-8
@@ -75,8 +60,6 @@ drive() {
 
 QV_TRAY_DRIVER=1 "$wine_run" "$@" >"$work/out" 2>&1 &
 tests=$!
+stop_at_exit "$tests"
 drive <"$work/out"
 wait "$tests"
-status=$?
-tests=""
-exit "$status"

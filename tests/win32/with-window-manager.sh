@@ -9,28 +9,13 @@ set -u
 wine_run=$1
 shift
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/qv-wm.XXXXXX") || exit 1
-xvfb_pid=""
-wm_pid=""
-cleanup() {
-  if [ -n "$wm_pid" ]; then
-    kill "$wm_pid" 2>/dev/null
-    wait "$wm_pid" 2>/dev/null
-  fi
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-mkfifo "$work/ready" || exit 1
 . "$(dirname "$0")/../../scripts/xvfb.sh"
+work=$(mktemp -d "${TMPDIR:-/tmp}/qv-wm.XXXXXX") || exit 1
+remove_at_exit "$work"
+mkfifo "$work/ready" || exit 1
 start_xvfb 1280x1024x24 || exit 1
 openbox --sm-disable --startup "sh -c 'echo ready >\"$work/ready\"'" >/dev/null 2>&1 &
-wm_pid=$!
+stop_at_exit $!
 if ! read -r _ <"$work/ready"; then
   echo "with-window-manager: openbox did not start" >&2
   exit 1
