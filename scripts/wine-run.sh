@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Runs a Windows program under Wine. Without WINEPREFIX set it makes a fresh prefix
 # for this one run, keeps one wineserver up for the whole run (key security
 # descriptors live only in the server), and removes both afterwards. Without
