@@ -4,9 +4,11 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "com_object.h"
 #include "engine.h"
+#include "event_args.h"
 #include "web_view.h"
 
 namespace qv::fake_runtime {
@@ -21,7 +23,11 @@ class Controller final
     // Detecting, as the engine starts, it draws at its parent's monitor's scale.
     UINT dpi = parent_ != nullptr ? GetDpiForWindow(parent_) : 0;
     scale_ = dpi > 0 ? dpi / 96.0 : 1.0;
+    web_view_->on_keys([this](std::vector<KeyStroke> strokes, Task then) {
+      press(std::move(strokes), 0, std::move(then));
+    });
   }
+  ~Controller() override { web_view_->on_keys(nullptr); }
 
   HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* out) override {
     if (!engine_->enter("Controller.get_IsVisible")) return RPC_E_WRONG_THREAD;
@@ -125,7 +131,7 @@ class Controller final
   HRESULT STDMETHODCALLTYPE remove_LostFocus(EventRegistrationToken /*token*/) override {
     return E_NOTIMPL;
   }
-  // Kept, never raised: the fake takes no keys.
+  // Raised for the page script's key steps (see press).
   HRESULT STDMETHODCALLTYPE
   add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
                             EventRegistrationToken* token) override {
@@ -209,6 +215,41 @@ class Controller final
   }
 
  private:
+  // One key message a time, each from its own turn of the message loop as input
+  // comes: the thread's keyboard state first shows the key's new state, as it does
+  // while the window takes keyboard input, so the handler may ask GetKeyState.
+  void press(std::vector<KeyStroke> strokes, size_t at, Task then) {
+    if (at == strokes.size()) {
+      then();
+      return;
+    }
+    const KeyStroke& k = strokes[at];
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[k.virtual_key] = k.up ? 0 : 0x80;
+    if (k.virtual_key == VK_CONTROL) keys[VK_LCONTROL] = keys[VK_CONTROL];
+    if (k.virtual_key == VK_SHIFT) keys[VK_LSHIFT] = keys[VK_SHIFT];
+    SetKeyboardState(keys);
+    auto args = Com<AcceleratorKeyArgs>::take(new AcceleratorKeyArgs);
+    args->kind = k.up ? COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP : COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN;
+    args->virtual_key = k.virtual_key;
+    args->status.RepeatCount = 1;
+    args->status.ScanCode = MapVirtualKeyW(k.virtual_key, MAPVK_VK_TO_VSC);
+    args->status.WasKeyDown = k.up ? TRUE : FALSE;
+    args->status.IsKeyReleased = k.up ? TRUE : FALSE;
+    for (auto& handler : accelerator_keys_.all()) {
+      engine_->invoke("AcceleratorKeyPressed", [&] { handler->Invoke(this, args.get()); });
+    }
+    engine_->log().write("event", "AcceleratorKeyPressed",
+                         "\"key\":" + std::to_string(k.virtual_key) +
+                             ",\"kind\":" + std::to_string(args->kind) +
+                             ",\"handled\":" + (args->handled ? "true" : "false"));
+    engine_->post([self = Com<Controller>::share(this), strokes = std::move(strokes), at,
+                   then = std::move(then)]() mutable {
+      self->press(std::move(strokes), at + 1, std::move(then));
+    });
+  }
+
   static std::string bounds_fields(const RECT& r) {
     return "\"bounds\":[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
            std::to_string(r.right) + "," + std::to_string(r.bottom) + "]";

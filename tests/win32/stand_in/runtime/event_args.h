@@ -484,4 +484,52 @@ class ProcessFailedArgs final
   }
 };
 
+// One key message of an accelerator, as the runtime hands it on: the window
+// message's lParam and the same facts unpacked.
+class AcceleratorKeyArgs final : public Object<ICoreWebView2AcceleratorKeyPressedEventArgs2,
+                                               ICoreWebView2AcceleratorKeyPressedEventArgs> {
+ public:
+  COREWEBVIEW2_KEY_EVENT_KIND kind = COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN;
+  UINT virtual_key = 0;
+  COREWEBVIEW2_PHYSICAL_KEY_STATUS status{};
+  BOOL handled = FALSE;
+  BOOL browser_keys = TRUE;
+
+  HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* out) override {
+    *out = kind;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* out) override {
+    *out = virtual_key;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* out) override {
+    UINT32 l = (status.RepeatCount & 0xffff) | ((status.ScanCode & 0xff) << 16) |
+               (status.IsExtendedKey ? 1u << 24 : 0) | (status.IsMenuKeyDown ? 1u << 29 : 0) |
+               (status.WasKeyDown ? 1u << 30 : 0) | (status.IsKeyReleased ? 1u << 31 : 0);
+    *out = static_cast<INT>(l);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_PhysicalKeyStatus(COREWEBVIEW2_PHYSICAL_KEY_STATUS* out) override {
+    *out = status;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* out) override {
+    *out = handled;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+    handled = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsBrowserAcceleratorKeyEnabled(BOOL* out) override {
+    *out = browser_keys;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_IsBrowserAcceleratorKeyEnabled(BOOL value) override {
+    browser_keys = value;
+    return S_OK;
+  }
+};
+
 }  // namespace qv::fake_runtime

@@ -19,6 +19,10 @@
 //   wait reply <id> | wait script <text> | wait page <address> | wait signal <name>
 //                                  until the program answered, ran a script, a web
 //                                  view shows the address, or the test set the event
+//   key <virtual key> [ctrl] [shift]
+//                                  pressed and let go while the page has the focus; a
+//                                  letter or digit names its own key, else a number
+//                                  (0xbb: the plus key of the main block)
 //   old-runtime <n>                no numbered web view interface above n, from the
 //                                  start wherever the step stands
 // One web view plays the script: the first to load while none plays.

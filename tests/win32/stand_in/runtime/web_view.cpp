@@ -10,6 +10,7 @@
 
 #include <climits>
 #include <cwchar>
+#include <cwctype>
 #include <functional>
 #include <map>
 #include <optional>
@@ -568,6 +569,8 @@ void WebView::download(std::wstring uri, std::wstring mime, Task then) {
 // goes on once the program answered that call, ran a script holding text in some
 // web view, some web view shows the address, or the test set the named event.
 // old-runtime <n>: read when the web view is made; playing it does nothing.
+// key <virtual key> [ctrl] [shift]: the controller's AcceleratorKeyPressed for each
+// key's down and up.
 bool WebView::play_flow_step(const Step& s, Task next) {
   auto arg = [&s](size_t i) { return i < s.args.size() ? s.args[i] : std::wstring(); };
   auto showing = [](const std::wstring& address) -> WebView* {
@@ -619,6 +622,29 @@ bool WebView::play_flow_step(const Step& s, Task next) {
   } else if (s.verb == "old-runtime") {
     next();
     return true;
+  } else if (s.verb == "key") {
+    std::wstring name = arg(0);
+    UINT key = name.size() == 1 && iswalnum(name[0])
+                   ? static_cast<UINT>(towupper(name[0]))
+                   : static_cast<UINT>(std::wcstoul(name.c_str(), nullptr, 0));
+    std::vector<UINT> held;
+    for (size_t i = 1; i < s.args.size(); ++i) {
+      if (s.args[i] == L"ctrl") held.push_back(VK_CONTROL);
+      if (s.args[i] == L"shift") held.push_back(VK_SHIFT);
+    }
+    // The modifiers go down first and come up last; each is a key of its own.
+    std::vector<KeyStroke> strokes;
+    for (UINT k : held) strokes.push_back({k, false});
+    strokes.push_back({key, false});
+    strokes.push_back({key, true});
+    for (auto k = held.rbegin(); k != held.rend(); ++k) strokes.push_back({*k, true});
+    if (!keys_) {
+      engine_->log().failure("key step without a controller");
+      next();
+      return true;
+    }
+    keys_(std::move(strokes), std::move(next));
+    return true;
   } else {
     return false;
   }
@@ -655,6 +681,11 @@ HRESULT WebView::ExecuteScript(LPCWSTR javaScript,
     return RPC_E_WRONG_THREAD;
   }
   stage().scripts.push_back(script);
+  // The one script of the program's the fake's page acts on: it loads the page again.
+  if (script == L"location.reload()") {
+    engine_->post(
+        [self = Com<WebView>::share(this), target = source_] { self->navigate(target, false); });
+  }
   auto done = Com<ICoreWebView2ExecuteScriptCompletedHandler>::share(handler);
   // The script's value comes later, as JSON; these scripts give none the fake knows.
   engine_->post([self = Com<WebView>::share(this), done = std::move(done)] {

@@ -3,6 +3,7 @@
 // raises still take handlers, so a shell that registers them works.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -40,6 +41,12 @@ class Handlers {
 
  private:
   std::vector<std::pair<INT64, Com<Handler>>> list_;
+};
+
+// A key's message as the window takes it: down or up.
+struct KeyStroke {
+  UINT virtual_key = 0;
+  bool up = false;
 };
 
 // Every numbered web view interface up to the one the program asks for last.
@@ -221,6 +228,9 @@ class WebView final : public LaterWebView {
 
   // The controller closed: nothing more is played.
   void close();
+  // Where the page script's keys go: the controller's handlers, which then go on.
+  using Keys = std::function<void(std::vector<KeyStroke>, Task)>;
+  void on_keys(Keys keys) { keys_ = std::move(keys); }
 
  private:
   void navigate(std::wstring uri, bool user_initiated);
@@ -242,6 +252,7 @@ class WebView final : public LaterWebView {
   void post_call(int id, std::wstring source, std::wstring href, std::wstring call);
 
   std::shared_ptr<Engine> engine_;
+  Keys keys_;
   Com<ICoreWebView2Environment> environment_;
   Com<Settings> settings_;
   std::wstring source_ = L"about:blank";
